@@ -1,0 +1,289 @@
+#include "console/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace console {
+
+// Readable failure messages: key codes in hex.
+void PrintTo(const Decoded& item, std::ostream* os) {
+  char text[32];
+  const char* kind = item.kind == Decoded::Kind::key           ? "key"
+                     : item.kind == Decoded::Kind::kitty_flags ? "kitty_flags"
+                                                               : "device_attributes";
+  std::snprintf(text, sizeof text, "%s 0x%04X", kind, static_cast<unsigned>(item.value));
+  *os << text;
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using Time = KeyDecoder::Clock::time_point;
+using Output = std::vector<Decoded>;
+
+const Time t0{};
+constexpr auto long_after = 1h;  // well past any timeout
+
+Decoded k(key::Code code) { return {Decoded::Kind::key, code}; }
+
+const Decoded unknown = k(key::unknown_sequence);
+const Decoded foreign = k(key::foreign_character);
+const Decoded esc = k(key::esc);
+
+struct Case {
+  std::string bytes;  // "\033" is ESC (octal, so a following letter or digit stays apart)
+  Output expected;
+};
+
+const std::string overlong_parameters(40, '1');
+
+const std::vector<Case> cases = {
+    // Characters: the US-layout key that types them, shifted ones included.
+    {"a", {k(0x1E61)}}, {"b", {k(0x3062)}}, {"c", {k(0x2E63)}}, {"d", {k(0x2064)}},
+    {"e", {k(0x1265)}}, {"q", {k(0x1071)}}, {"p", {k(0x1970)}}, {"l", {k(0x266C)}},
+    {"m", {k(0x326D)}}, {"z", {k(0x2C7A)}}, {"A", {k(0x1E41)}}, {"Z", {k(0x2C5A)}},
+    {"1", {k(0x0231)}}, {"9", {k(0x0A39)}}, {"0", {k(0x0B30)}}, {"!", {k(0x0221)}},
+    {"@", {k(0x0340)}}, {")", {k(0x0B29)}}, {" ", {k(0x3920)}}, {"-", {k(0x0C2D)}},
+    {"_", {k(0x0C5F)}}, {"=", {k(0x0D3D)}}, {"+", {k(0x0D2B)}}, {"[", {k(0x1A5B)}},
+    {"{", {k(0x1A7B)}}, {"]", {k(0x1B5D)}}, {"}", {k(0x1B7D)}}, {";", {k(0x273B)}},
+    {":", {k(0x273A)}}, {"'", {k(0x2827)}}, {"\"", {k(0x2822)}}, {"`", {k(0x2960)}},
+    {"~", {k(0x297E)}}, {"\\", {k(0x2B5C)}}, {"|", {k(0x2B7C)}}, {",", {k(0x332C)}},
+    {"<", {k(0x333C)}}, {".", {k(0x342E)}}, {">", {k(0x343E)}}, {"/", {k(0x352F)}},
+    {"?", {k(0x353F)}}, {"hi!", {k(0x2368), k(0x1769), k(0x0221)}},
+
+    // Control bytes.
+    {"\r", {k(key::enter)}}, {"\n", {k(0x1C0A)}}, {"\x7f", {k(key::backspace)}},
+    {"\b", {k(key::backspace)}}, {"\t", {k(key::tab)}}, {"\x01", {k(0x1E01)}},
+    {"\x03", {k(key::ctrl_c)}}, {"\x0b", {k(0x250B)}}, {"\x1a", {k(key::ctrl_z)}},
+    {"\0"s, {k(0x0300)}}, {"\x1c", {k(0x2B1C)}}, {"\x1d", {k(0x1B1D)}},
+    {"\x1e", {k(0x071E)}}, {"\x1f", {k(0x0C1F)}},
+
+    // Esc alone, Alt combinations, ESC ESC.
+    {"\033", {esc}}, {"\033a", {k(0x1E00)}}, {"\033A", {k(0x1E00)}}, {"\033z", {k(0x2C00)}},
+    {"\0331", {k(0x7800)}}, {"\0339", {k(0x8000)}}, {"\0330", {k(0x8100)}},
+    {"\033-", {k(0x8200)}}, {"\033=", {k(0x8300)}}, {"\033!", {k(0x7800)}},
+    {"\033;", {k(0x2700)}}, {"\033/", {k(0x3500)}}, {"\033 ", {k(0x3900)}},
+    {"\033\x7f", {k(0x0E00)}}, {"\033\b", {k(0x0E00)}}, {"\033\r", {k(0x1C00)}},
+    {"\033\t", {k(0xA500)}}, {"\033\x03", {k(0x2E00)}},
+    {"\033[", {k(0x1A00)}}, {"\033O", {k(0x1800)}},
+    {"\033\033", {esc, esc}}, {"\033\033a", {esc, k(0x1E00)}}, {"\033\033[A", {esc, k(0x4800)}},
+    {"\033\xc4\x81", {esc, foreign}}, {"\033\x80", {esc, foreign}},
+
+    // Arrows, plain and modified; bits above ctrl (super 8, lock keys 64) chose nothing.
+    {"\033[A", {k(0x4800)}}, {"\033[B", {k(0x5000)}}, {"\033[C", {k(0x4D00)}},
+    {"\033[D", {k(0x4B00)}}, {"\033OA", {k(0x4800)}}, {"\033OB", {k(0x5000)}},
+    {"\033OC", {k(0x4D00)}}, {"\033OD", {k(0x4B00)}},
+    {"\033[1;5A", {k(0x8D00)}}, {"\033[1;5B", {k(0x9100)}}, {"\033[1;5C", {k(0x7400)}},
+    {"\033[1;5D", {k(0x7300)}}, {"\033[1;3A", {k(0x9800)}}, {"\033[1;3B", {k(0xA000)}},
+    {"\033[1;3C", {k(0x9D00)}}, {"\033[1;3D", {k(0x9B00)}}, {"\033[1;2A", {k(0x4800)}},
+    {"\033[1;7A", {k(0x8D00)}}, {"\033[1;9A", {k(0x4800)}}, {"\033[1;13A", {k(0x8D00)}},
+    {"\033[1;69D", {k(0x7300)}},
+
+    // Home, End and the other editing keys.
+    {"\033[H", {k(0x4700)}}, {"\033OH", {k(0x4700)}}, {"\033[1~", {k(0x4700)}},
+    {"\033[7~", {k(0x4700)}}, {"\033[F", {k(0x4F00)}}, {"\033OF", {k(0x4F00)}},
+    {"\033[4~", {k(0x4F00)}}, {"\033[8~", {k(0x4F00)}}, {"\033[1;5H", {k(0x7700)}},
+    {"\033[1;5F", {k(0x7500)}}, {"\033[1;3H", {k(0x9700)}}, {"\033[1;3F", {k(0x9F00)}},
+    {"\033[2~", {k(0x5200)}}, {"\033[3~", {k(0x5300)}}, {"\033[5~", {k(0x4900)}},
+    {"\033[6~", {k(0x5100)}}, {"\033[5;5~", {k(0x8400)}}, {"\033[6;5~", {k(0x7600)}},
+    {"\033[2;5~", {k(0x9200)}}, {"\033[3;5~", {k(0x9300)}}, {"\033[5;3~", {k(0x9900)}},
+    {"\033[6;3~", {k(0xA100)}}, {"\033[2;3~", {k(0xA200)}}, {"\033[3;3~", {k(0xA300)}},
+    {"\033[3;2~", {k(0x5300)}}, {"\033[Z", {k(0x0F00)}},
+
+    // Function keys in their several forms.
+    {"\033OP", {k(0x3B00)}}, {"\033OQ", {k(0x3C00)}}, {"\033OR", {k(0x3D00)}},
+    {"\033OS", {k(0x3E00)}}, {"\033[P", {k(0x3B00)}}, {"\033[S", {k(0x3E00)}},
+    {"\033[1;2P", {k(0x5400)}}, {"\033[1;5Q", {k(0x5F00)}}, {"\033[1;3S", {k(0x6B00)}},
+    {"\033[11~", {k(0x3B00)}}, {"\033[12~", {k(0x3C00)}}, {"\033[13~", {k(0x3D00)}},
+    {"\033[14~", {k(0x3E00)}}, {"\033[[A", {k(0x3B00)}}, {"\033[[C", {k(0x3D00)}},
+    {"\033[[E", {k(0x3F00)}}, {"\033[15~", {k(0x3F00)}}, {"\033[17~", {k(0x4000)}},
+    {"\033[18~", {k(0x4100)}}, {"\033[19~", {k(0x4200)}}, {"\033[20~", {k(0x4300)}},
+    {"\033[21~", {k(0x4400)}}, {"\033[23~", {k(0x8500)}}, {"\033[24~", {k(0x8600)}},
+    {"\033[15;2~", {k(0x5800)}}, {"\033[21;2~", {k(0x5D00)}}, {"\033[23;2~", {k(0x8700)}},
+    {"\033[24;2~", {k(0x8800)}}, {"\033[17;5~", {k(0x6300)}}, {"\033[21;5~", {k(0x6700)}},
+    {"\033[23;5~", {k(0x8900)}}, {"\033[24;5~", {k(0x8A00)}}, {"\033[19;3~", {k(0x6F00)}},
+    {"\033[21;3~", {k(0x7100)}}, {"\033[23;3~", {k(0x8B00)}}, {"\033[24;3~", {k(0x8C00)}},
+    {"\033[12;7~", {k(0x5F00)}},
+
+    // Keys in the kitty form CSI code ; modifiers[:event] ; text u.
+    {"\033[27u", {esc}}, {"\033[27;5u", {esc}}, {"\033[13u", {k(key::enter)}},
+    {"\033[13;5u", {k(0x1C0A)}}, {"\033[13;3u", {k(0x1C00)}}, {"\033[9;2u", {k(0x0F00)}},
+    {"\033[9;3u", {k(0xA500)}}, {"\033[127u", {k(key::backspace)}}, {"\033[127;3u", {k(0x0E00)}},
+    {"\033[99;5u", {k(key::ctrl_c)}}, {"\033[122;5u", {k(key::ctrl_z)}},
+    {"\033[104;5u", {k(0x2308)}}, {"\033[97;7u", {k(0x1E01)}}, {"\033[97;3u", {k(0x1E00)}},
+    {"\033[97;4u", {k(0x1E00)}}, {"\033[97;2u", {k(0x1E41)}}, {"\033[97:65;2u", {k(0x1E41)}},
+    {"\033[49;3u", {k(0x7800)}}, {"\033[49;2u", {k(0x0221)}}, {"\033[91;5u", {k(0x1A1B)}},
+    {"\033[50;5u", {k(0x0300)}}, {"\033[45;5u", {k(0x0C1F)}}, {"\033[99;69u", {k(key::ctrl_c)}},
+    {"\033[99;5:1u", {k(key::ctrl_c)}}, {"\033[99;5:2u", {k(key::ctrl_c)}},
+    {"\033[99;5:3u", {}}, {"\033[27;1:3u", {}}, {"\033[1;5:3A", {}},
+    {"\033[99;5:3u\033[99;5u", {k(key::ctrl_c)}}, {"\033[97;1;97u", {k(0x1E61)}},
+    {"\033[49;5u", {unknown}}, {"\033[57399u", {unknown}}, {"\033[1072;5u", {unknown}},
+    {"\033[u", {unknown}},
+
+    // The terminal's replies to queries.
+    {"\033[?1u", {{Decoded::Kind::kitty_flags, 1}}},
+    {"\033[?0u", {{Decoded::Kind::kitty_flags, 0}}},
+    {"\033[?31u", {{Decoded::Kind::kitty_flags, 31}}},
+    {"\033[?62;22c", {{Decoded::Kind::device_attributes, 0}}},
+    {"\033[?1;2c", {{Decoded::Kind::device_attributes, 0}}},
+    {"\033[?1u\033[?62c",
+     {{Decoded::Kind::kitty_flags, 1}, {Decoded::Kind::device_attributes, 0}}},
+
+    // Sequences not known: one unknown_sequence each, never split into keys.
+    {"\033[>1;2c", {unknown}}, {"\033[=5u", {unknown}}, {"\033[?u", {unknown}},
+    {"\033[?25h", {unknown}}, {"\033[<0;10;5M", {unknown}}, {"\033[x", {unknown}},
+    {"\033[1;5X", {unknown}}, {"\033[99~", {unknown}}, {"\033[16~", {unknown}},
+    {"\033[1 q", {unknown}}, {"\033[[Z", {unknown}}, {"\033[[1A", {unknown}},
+    {"\033Ox", {unknown}}, {"\033[" + overlong_parameters + "~", {unknown}},
+    {"\033[" + overlong_parameters + "Aa", {unknown, k(0x1E61)}},
+
+    // Sequences cut short by a byte that cannot continue them: that byte is a key too.
+    {"\033[1;5\r", {unknown, k(key::enter)}}, {"\033[1\x7f", {unknown, k(key::backspace)}},
+    {"\033[1;\033[A", {unknown, k(0x4800)}}, {"\033[12\xc4\x81", {unknown, foreign}},
+    {"\033[\x03", {k(0x1A00), k(key::ctrl_c)}}, {"\033O\t", {k(0x1800), k(key::tab)}},
+    {"\033[" + overlong_parameters + "\r", {unknown, k(key::enter)}},
+
+    // Sequences that never finish.
+    {"\033[1;5", {unknown}}, {"\033[[", {unknown}}, {"\033O1", {unknown}},
+
+    // Characters outside ASCII: one foreign_character each.
+    {"\xc4\x81", {foreign}}, {"\xe2\x82\xac", {foreign}}, {"\xf0\x9f\x98\x80", {foreign}},
+    {"\xc4\x81\xc4\x81", {foreign, foreign}}, {"\x80", {foreign}}, {"\xbf", {foreign}},
+    {"\xc0", {foreign}}, {"\xc1", {foreign}}, {"\xf5", {foreign}}, {"\xff", {foreign}},
+    {"\x80\x80", {foreign, foreign}}, {"\xc0\x80", {foreign, foreign}},
+    {"\xf5\x80\x80\x80", {foreign, foreign, foreign, foreign}},
+    {"\xc4", {foreign}}, {"\xe2\x82", {foreign}},
+    {"\xc4" "a", {foreign, k(0x1E61)}}, {"\xe2\x82" "a", {foreign, k(0x1E61)}},
+    {"\xc4\r", {foreign, k(key::enter)}}, {"\xc4\033[A", {foreign, k(0x4800)}},
+    {"\xc4\xc4\x81", {foreign, foreign}},
+};
+
+// Feeds `bytes` in one go, then lets anything held back time out.
+Output decode_at_once(std::string_view bytes) {
+  KeyDecoder decoder;
+  Output out;
+  decoder.feed(bytes, t0, out);
+  decoder.expire(t0 + long_after, out);
+  return out;
+}
+
+// Feeds `bytes` one per call, each a little later than the one before but
+// well within the timeout.
+Output decode_byte_by_byte(std::string_view bytes) {
+  KeyDecoder decoder;
+  Output out;
+  Time now = t0;
+  for (char byte : bytes) {
+    decoder.feed(std::string_view(&byte, 1), now, out);
+    now += KeyDecoder::default_esc_timeout / 2;
+  }
+  decoder.expire(now + long_after, out);
+  return out;
+}
+
+Output concatenated(Output first, const Output& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+TEST(KeyDecoderTest, DecodesEachSequence) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode_at_once(c.bytes), c.expected);
+  }
+}
+
+TEST(KeyDecoderTest, GivesTheSameKeysWhenFedOneByteAtATime) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode_byte_by_byte(c.bytes), c.expected);
+  }
+}
+
+// Whatever came before, keys typed afterwards are decoded right and nothing
+// stays held back: the decoder always finds its way back.
+TEST(KeyDecoderTest, DecodesKeysAfterEachSequence) {
+  const std::string typed_later = "abcde\033";
+  const Output typed_later_keys = {k(key::a), k(key::b), k(key::c), k(key::d), k(key::e), esc};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyDecoder decoder;
+    Output out;
+    decoder.feed(c.bytes, t0, out);
+    decoder.feed(typed_later, t0 + 1s, out);
+    decoder.expire(t0 + 2s, out);
+    EXPECT_EQ(out, concatenated(c.expected, typed_later_keys));
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+  }
+}
+
+TEST(KeyDecoderTest, EveryPrintableCharacterIsOneKeyTypingIt) {
+  for (int c = 0x20; c <= 0x7E; ++c) {
+    SCOPED_TRACE(c);
+    const Output out = decode_at_once(std::string(1, static_cast<char>(c)));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, Decoded::Kind::key);
+    EXPECT_EQ(key::character_of(out[0].value), static_cast<char>(c));
+    EXPECT_NE(out[0].value >> 8, 0) << "no scan code";
+  }
+}
+
+TEST(KeyDecoderTest, LoneEscBecomesEscOnlyAtItsDeadline) {
+  for (const auto timeout : {KeyDecoder::default_esc_timeout, std::chrono::milliseconds(50)}) {
+    SCOPED_TRACE(timeout.count());
+    KeyDecoder decoder(timeout);
+    Output out;
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    decoder.feed("\033", t0, out);
+    EXPECT_EQ(decoder.deadline(), t0 + timeout);
+    decoder.expire(t0 + timeout - 1ms, out);
+    EXPECT_EQ(out, Output{});
+    EXPECT_EQ(decoder.deadline(), t0 + timeout);
+    decoder.expire(t0 + timeout, out);
+    EXPECT_EQ(out, Output{esc});
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+  }
+}
+
+struct TimedCase {
+  const char* name;
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> feeds;  // at t0 + first
+  Output expected;
+};
+
+TEST(KeyDecoderTest, HeldBytesWaitForTheTimeoutAndNoLonger) {
+  const std::vector<TimedCase> timed_cases = {
+      {"ESC then a within the timeout is Alt-A", {{0ms, "\033"}, {19ms, "a"}}, {k(0x1E00)}},
+      {"ESC then a after the timeout is Esc, a", {{0ms, "\033"}, {20ms, "a"}}, {esc, k(key::a)}},
+      {"ESC [ then A within the timeout is Up", {{0ms, "\033["}, {19ms, "A"}}, {k(0x4800)}},
+      {"ESC [ then A after the timeout", {{0ms, "\033["}, {20ms, "A"}}, {k(0x1A00), k(0x1E41)}},
+      {"ESC O alone times out to Alt-O", {{0ms, "\033O"}, {25ms, "P"}}, {k(0x1800), k(0x1950)}},
+      {"the timeout runs from the latest byte",
+       {{0ms, "\033"}, {15ms, "["}, {30ms, "1;5"}, {45ms, "C"}},
+       {k(0x7400)}},
+      {"a second ESC starts its own timeout", {{0ms, "\033"}, {15ms, "\033"}, {30ms, "a"}},
+       {esc, k(0x1E00)}},
+      {"a partial character times out", {{0ms, "\xc4"}, {20ms, "\x81"}}, {foreign, foreign}},
+      {"a character split within the timeout", {{0ms, "\xe2"}, {10ms, "\x82"}, {20ms, "\xac"}},
+       {foreign}},
+      {"a partial sequence times out", {{0ms, "\033[1;5"}, {20ms, "A"}}, {unknown, k(0x1E41)}},
+  };
+  for (const TimedCase& c : timed_cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    Output out;
+    for (const auto& [offset, bytes] : c.feeds) decoder.feed(bytes, t0 + offset, out);
+    decoder.expire(t0 + long_after, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace console
