@@ -1,0 +1,79 @@
+#include "console/console.hpp"
+
+namespace console {
+
+ScreenOutBuf::int_type ScreenOutBuf::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  const char c = traits_type::to_char_type(ch);
+  screen_.write_stream(std::string_view(&c, 1));
+  return ch;
+}
+
+std::streamsize ScreenOutBuf::xsputn(const char* text, std::streamsize count) {
+  screen_.write_stream(std::string_view(text, static_cast<std::size_t>(count)));
+  return count;
+}
+
+LineInBuf::int_type LineInBuf::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  line_ = console_.read_line();
+  setg(line_.data(), line_.data(), line_.data() + line_.size());
+  return traits_type::to_int_type(*gptr());
+}
+
+Console::Console(Backend& backend, Colours start) : backend_(backend), screen_(start) {
+  // A Quit thrown while the stream waits for a line must reach the caller,
+  // not be swallowed into the stream's state.
+  cin.exceptions(std::ios::badbit);
+}
+
+int Console::bioskey(int command) {
+  if (command == 0) return take_key();
+  if (command == 1) {
+    backend_.poll_keys(keys_);
+    return keys_.empty() ? 0 : keys_.front();
+  }
+  return 0;
+}
+
+int Console::getch() { return static_cast<unsigned char>(key::character_of(take_key())); }
+
+void Console::wait_for_key() {
+  if (keys_.empty()) backend_.wait_for_key(screen_, keys_);
+}
+
+key::Code Console::take_key() {
+  wait_for_key();
+  const key::Code code = keys_.front();
+  keys_.pop_front();
+  return code;
+}
+
+std::string Console::read_line() {
+  std::string line;
+  for (;;) {
+    const key::Code code = take_key();
+    const char ch = key::character_of(code);
+    if (ch == '\r' || ch == '\n') {
+      screen_.write_stream("\n");
+      line += '\n';
+      return line;
+    }
+    if (ch == '\b' || code == key::esc) {
+      const std::size_t keep = ch == '\b' && !line.empty() ? line.size() - 1 : 0;
+      while (line.size() > keep) {
+        line.pop_back();
+        screen_.erase_back();
+      }
+    } else if (ch >= 0x20 && ch < 0x7F) {
+      line += ch;
+      screen_.write_stream(std::string_view(&ch, 1));
+    }
+  }
+}
+
+void Console::delay(unsigned milliseconds) {
+  backend_.sleep_for(screen_, keys_, std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace console

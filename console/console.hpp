@@ -1,0 +1,96 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "console/backend.hpp"
+#include "console/screen.hpp"
+
+namespace console {
+
+class Console;
+
+// The buffer behind `Console::cout`: every write goes straight onto the
+// screen by the stream rules.
+class ScreenOutBuf final : public std::streambuf {
+ public:
+  explicit ScreenOutBuf(Screen& screen) : screen_(screen) {}
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+
+ private:
+  Screen& screen_;
+};
+
+// The buffer behind `Console::cin`: each time it runs dry it reads one line
+// with echo from the keyboard. The whole line stays in the buffer, so a
+// reader may put back what it took from it.
+class LineInBuf final : public std::streambuf {
+ public:
+  explicit LineInBuf(Console& console) : console_(console) {}
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  Console& console_;
+  std::string line_;
+};
+
+// The PC text console the program runs on: the 80x25 screen, the keyboard
+// buffer, the speaker and the clock, with the operations the program calls
+// by their console names. Which backend presents it is hidden here.
+class Console {
+ public:
+  explicit Console(Backend& backend, Colours start = {});
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Text screen.
+  void window(int left, int top, int right, int bottom) { screen_.window(left, top, right, bottom); }
+  void textcolor(int colour) { screen_.textcolor(colour); }
+  void textbackground(int colour) { screen_.textbackground(colour); }
+  void clrscr() { screen_.clrscr(); }
+  void gotoxy(int x, int y) { screen_.gotoxy(x, y); }
+  // Writes a fixed text in the current colours (there is no formatting).
+  void cprintf(std::string_view text) { screen_.write_direct(text); }
+
+  // Keyboard. bioskey(1) peeks (0 when no key waits), bioskey(0) takes the
+  // next key, waiting for one. getch() takes a key and gives its character.
+  int bioskey(int command);
+  int getch();
+  // Waits until a key is waiting, without taking it.
+  void wait_for_key();
+  // Reads one line with echo at the cursor; Backspace corrects, Esc clears
+  // what was typed, Enter ends the line. The result ends in "\n".
+  std::string read_line();
+
+  // Speaker and clock.
+  void sound(unsigned hz) { backend_.sound(hz); }
+  void nosound() { backend_.nosound(); }
+  void delay(unsigned milliseconds);
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  key::Code take_key();
+
+  Backend& backend_;
+  Screen screen_;
+  KeyBuffer keys_;
+  ScreenOutBuf out_buf_{screen_};
+  LineInBuf in_buf_{*this};
+
+ public:
+  // The standard streams of the program: `cout` writes by the stream rules,
+  // `cin` reads lines typed with echo.
+  std::ostream cout{&out_buf_};
+  std::istream cin{&in_buf_};
+};
+
+}  // namespace console

@@ -1,0 +1,63 @@
+#include "console/headless.hpp"
+
+#include <algorithm>
+
+#include "console/key_decoder.hpp"
+
+namespace console {
+
+void HeadlessBackend::type(key::Code code, Millis at) {
+  if (!script_.empty()) at = std::max(at, script_.back().first);
+  script_.emplace_back(at, code);
+}
+
+void HeadlessBackend::type(std::initializer_list<key::Code> codes) {
+  for (key::Code code : codes) type(code);
+}
+
+void HeadlessBackend::type_text(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::vector<Decoded> decoded;
+  const KeyDecoder::Clock::time_point start{};
+  decoder.feed(bytes, start, decoded);
+  decoder.expire(start + KeyDecoder::default_esc_timeout, decoded);
+  for (const Decoded& item : decoded)
+    if (item.kind == Decoded::Kind::key) type(item.value);
+}
+
+void HeadlessBackend::poll_keys(KeyBuffer& keys) {
+  while (!script_.empty() && script_.front().first <= now_) {
+    keys.push_back(script_.front().second);
+    script_.pop_front();
+  }
+}
+
+void HeadlessBackend::wait_for_key(const Screen& screen, KeyBuffer& keys) {
+  frames_.push_back(screen);
+  poll_keys(keys);
+  if (!keys.empty()) return;
+  if (script_.empty()) throw Quit{1};
+  now_ = script_.front().first;
+  poll_keys(keys);
+}
+
+void HeadlessBackend::sleep_for(const Screen&, KeyBuffer& keys, Millis duration) {
+  delays_.push_back(duration);
+  now_ += duration;
+  poll_keys(keys);
+}
+
+void HeadlessBackend::sound(unsigned hz) {
+  nosound();
+  sounding_ = true;
+  tone_ = Tone{hz, now_, Millis{0}};
+}
+
+void HeadlessBackend::nosound() {
+  if (!sounding_) return;
+  sounding_ = false;
+  tone_.length = now_ - tone_.start;
+  tones_.push_back(tone_);
+}
+
+}  // namespace console

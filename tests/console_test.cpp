@@ -1,0 +1,120 @@
+// The keyboard, line input and clock operations of the console model,
+// against the headless backend.
+#include "console/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/headless.hpp"
+
+namespace console {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct ConsoleTest : ::testing::Test {
+  HeadlessBackend keyboard;
+  Console con{keyboard};
+
+  std::string row(int number) const {
+    std::string text = con.screen().row_text(number);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+};
+
+TEST_F(ConsoleTest, PeekLeavesTheKeyTakeRemovesItInTypedOrder) {
+  keyboard.type({key::a, key::esc, key::b});
+  EXPECT_EQ(con.bioskey(1), key::a);
+  EXPECT_EQ(con.bioskey(1), key::a);
+  EXPECT_EQ(con.bioskey(0), key::a);
+  EXPECT_EQ(con.bioskey(0), key::esc);
+  EXPECT_EQ(con.getch(), 'b');
+  EXPECT_EQ(con.bioskey(1), 0);
+}
+
+TEST_F(ConsoleTest, PeekSeesOnlyKeysThatHaveArrived) {
+  keyboard.type(key::c, milliseconds(50));
+  EXPECT_EQ(con.bioskey(1), 0);
+  con.wait_for_key();  // the virtual clock moves to the key
+  EXPECT_EQ(keyboard.now(), milliseconds(50));
+  EXPECT_EQ(con.bioskey(1), key::c);
+}
+
+TEST_F(ConsoleTest, GetchGivesTheCharacterAndZeroForKeysWithoutOne) {
+  keyboard.type({key::enter, 0x4800 /* up */, key::esc});
+  EXPECT_EQ(con.getch(), '\r');
+  EXPECT_EQ(con.getch(), 0);
+  EXPECT_EQ(con.getch(), 27);
+}
+
+TEST_F(ConsoleTest, WaitingWithNoMoreInputEndsTheProgram) {
+  EXPECT_THROW(con.bioskey(0), Quit);
+}
+
+TEST_F(ConsoleTest, DelayWaitsOnTheClockAndKeepsKeysTypedMeanwhile) {
+  keyboard.type(key::d, milliseconds(100));
+  con.sound(1000);
+  con.delay(200);
+  con.nosound();
+  EXPECT_EQ(keyboard.tones(), (std::vector<HeadlessBackend::Tone>{{1000, milliseconds(0), milliseconds(200)}}));
+  EXPECT_EQ(keyboard.delays(), std::vector<milliseconds>{milliseconds(200)});
+  EXPECT_EQ(con.bioskey(1), key::d);
+}
+
+TEST_F(ConsoleTest, LineInputEchoesInTheCellsColoursAndEndsWithEnter) {
+  con.textcolor(14);
+  con.clrscr();
+  con.textcolor(9);
+  con.gotoxy(5, 3);
+  keyboard.type_text("12.5\r7");
+  EXPECT_EQ(con.read_line(), "12.5\n");
+  EXPECT_EQ(row(3), "    12.5");
+  EXPECT_EQ(con.screen().cell(5, 3), (Cell{'1', {14, 0}}));
+  EXPECT_EQ(con.screen().wherex(), 1);  // Enter goes to column 1 of the next row
+  EXPECT_EQ(con.screen().wherey(), 4);
+  EXPECT_EQ(con.bioskey(1), 0x0837);  // the key typed after Enter is still waiting
+}
+
+TEST_F(ConsoleTest, BackspaceAndEscCorrectTheLineButNotWhatStoodBeforeIt) {
+  con.cout << "n = ";
+  keyboard.type_text("12\x7f\x7f\x7f" "3x");
+  keyboard.type(key::esc);
+  keyboard.type_text("45\b6\r");
+  EXPECT_EQ(con.read_line(), "46\n");
+  EXPECT_EQ(row(1), "n = 46");
+}
+
+TEST_F(ConsoleTest, LineInputTakesOnlyTypingAndShowsForeignLettersAsQuestionMarks) {
+  keyboard.type_text("\x1b[A1\tä\x1b[15~2\r");  // an arrow, a tab, a UTF-8 letter, F5
+  EXPECT_EQ(con.read_line(), "1?2\n");
+  EXPECT_EQ(row(1), "1?2");
+}
+
+TEST_F(ConsoleTest, LongLinesWrapAndScrollAndStayWhole) {
+  const std::string typed(2050, '7');  // 25 full rows and then some
+  keyboard.type_text(typed + "\r");
+  EXPECT_EQ(con.read_line(), typed + "\n");
+  EXPECT_EQ(row(23), std::string(80, '7'));
+  EXPECT_EQ(row(24), std::string(50, '7'));
+  EXPECT_EQ(row(25), "");
+}
+
+TEST_F(ConsoleTest, CinReadsTheTypedLinesAndLeavesTheRestForTheNextRead) {
+  keyboard.type_text("1 5\r9\r");
+  int first = 0, second = 0, third = 0;
+  con.cin >> first >> second;
+  EXPECT_EQ(row(2), "");  // the second number came from the same line
+  con.cin >> third;
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 5);
+  EXPECT_EQ(third, 9);
+}
+
+TEST_F(ConsoleTest, EndOfInputWhileReadingTheStreamEndsTheProgram) {
+  keyboard.type_text("12");
+  int value = 0;
+  EXPECT_THROW(con.cin >> value, Quit);
+}
+
+}  // namespace
+}  // namespace console
