@@ -1,0 +1,254 @@
+#include "console/renderer.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+namespace console {
+
+namespace {
+
+// The PC palette counts blue, green, cyan, red; ANSI counts red, green,
+// yellow, blue.
+constexpr std::array<int, 8> ansi_colour_of = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int sgr_foreground(int fg) { return fg < 8 ? 30 + ansi_colour_of[fg] : 90 + ansi_colour_of[fg - 8]; }
+int sgr_background(int bg) { return 40 + ansi_colour_of[bg & 7]; }
+
+// What the PC shows for the bytes outside printable ASCII (code page 437).
+constexpr std::array<char16_t, 32> glyphs_below_space = {
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+    u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
+    u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
+    u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC'};
+constexpr std::u16string_view glyphs_from_7f =
+    u"\u2302"
+    u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥\u20A7ƒáíóúñÑªº¿\u2310¬½¼¡«»"
+    u"\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557\u255D\u255C\u255B\u2510"
+    u"\u2514\u2534\u252C\u251C\u2500\u253C\u255E\u255F\u255A\u2554\u2569\u2566\u2560\u2550\u256C\u2567"
+    u"\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256B\u256A\u2518\u250C\u2588\u2584\u258C\u2590\u2580"
+    u"αßΓπΣσµτΦΘΩδ\u221Eφε\u2229\u2261±\u2265\u2264\u2320\u2321÷\u2248°\u2219·\u221A\u207F²\u25A0\u00A0";
+static_assert(glyphs_from_7f.size() == 129);
+
+char16_t glyph_of(unsigned char byte) {
+  if (byte < 0x20) return glyphs_below_space[byte];
+  if (byte >= 0x7F) return glyphs_from_7f[byte - 0x7F];
+  return byte;
+}
+
+void append_glyph(std::string& out, char ch) {
+  const char16_t glyph = glyph_of(static_cast<unsigned char>(ch));
+  if (glyph < 0x80) {
+    out += static_cast<char>(glyph);
+  } else if (glyph < 0x800) {
+    out += static_cast<char>(0xC0 | (glyph >> 6));
+    out += static_cast<char>(0x80 | (glyph & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (glyph >> 12));
+    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (glyph & 0x3F));
+  }
+}
+
+std::size_t glyph_bytes(char ch) {
+  const char16_t glyph = glyph_of(static_cast<unsigned char>(ch));
+  return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
+}
+
+void append_number(std::string& out, int value) {
+  char digits[12];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+// "ESC [ n <final>", with n left out where it would be 1.
+std::string csi(int n, char final) {
+  std::string sequence = "\x1b[";
+  if (n != 1) append_number(sequence, n);
+  sequence += final;
+  return sequence;
+}
+
+bool is_blank(char ch) { return ch == ' ' || ch == '\0'; }
+
+// Cells look alike when they show the same glyph on the same background;
+// a blank shows no foreground at all.
+bool looks_same(const Cell& a, const Cell& b) {
+  if (a.colours.bg != b.colours.bg) return false;
+  if (is_blank(a.ch) && is_blank(b.ch)) return true;
+  return a.ch == b.ch && a.colours.fg == b.colours.fg;
+}
+
+int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
+
+}  // namespace
+
+void Renderer::render(const Screen& screen, TerminalSize size, std::string& out) {
+  if (size.columns < columns || size.rows < rows) {
+    if (state_ != State::notice || size != size_) show_notice(size, out);
+    size_ = size;
+    return;
+  }
+  if (state_ != State::screen || size != size_) repaint_from_blank(screen, size, out);
+  size_ = size;
+  for (int row = 1; row <= rows; ++row) update_row(screen, row, out);
+  move_to(screen.cursor_column(), screen.cursor_row(), out);
+}
+
+void Renderer::release(std::string& out) {
+  if (state_ == State::unknown) {
+    if (colours_known_) out += "\x1b[0m";
+  } else if (state_ == State::notice) {
+    out += "\x1b[0m\r\n";
+  } else {
+    out += "\x1b[0m";
+    // Below the program's screen, scrolling it up by a row if the terminal
+    // has no row below it.
+    if (size_.rows > rows) {
+      move_to(1, rows + 1, out);
+    } else {
+      move_to(1, rows, out);
+      out += '\n';
+    }
+  }
+  state_ = State::unknown;
+  colours_known_ = false;
+  cursor_x_ = cursor_y_ = unknown_position;
+}
+
+void Renderer::repaint_from_blank(const Screen& screen, TerminalSize size, std::string& out) {
+  // Clearing by erase sequences fills with the current background, so the
+  // blank screen costs a few bytes instead of two thousand blanks.
+  const Colours blank = screen.cell(1, 1).colours;
+  out += "\x1b[H";
+  cursor_x_ = cursor_y_ = 1;
+  if (size.columns == columns) {
+    colours_known_ = false;
+    set_colours(blank, out);
+    out += "\x1b[2J";
+    if (size.rows > rows) {
+      move_to(1, rows + 1, out);
+      out += "\x1b[0m\x1b[J";
+      colours_known_ = false;
+    }
+  } else {
+    out += "\x1b[0m\x1b[2J";
+    colours_known_ = false;
+    set_colours(blank, out);
+    for (int row = 1; row <= rows; ++row) {
+      move_to(1, row, out);
+      out += "\x1b[80X";
+    }
+  }
+  shown_.fill(Cell{' ', blank});
+  state_ = State::screen;
+}
+
+void Renderer::show_notice(TerminalSize size, std::string& out) {
+  const auto fitted = [&size](std::string line) {
+    if (size.columns > 0 && line.size() > static_cast<std::size_t>(size.columns)) line.resize(size.columns);
+    return line;
+  };
+  std::string now = "This one is ";
+  append_number(now, size.columns);
+  now += 'x';
+  append_number(now, size.rows);
+  now += '.';
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  out += fitted("progresija needs a terminal of 80x25 or more.");
+  out += "\r\n";
+  out += fitted(now);
+  state_ = State::notice;
+  colours_known_ = false;
+  cursor_x_ = cursor_y_ = unknown_position;
+}
+
+void Renderer::update_row(const Screen& screen, int row, std::string& out) {
+  for (int column = 1; column <= columns; ++column) {
+    const Cell& wanted = screen.cell(column, row);
+    if (looks_same(shown_[cell_index(column, row)], wanted)) continue;
+    if (cursor_y_ == row && cursor_x_ != unknown_position && cursor_x_ < column &&
+        cheaper_to_rewrite(screen, row, cursor_x_, column, cheapest_move(column, row).size())) {
+      while (cursor_x_ < column) write_cell(screen.cell(cursor_x_, row), out);
+    }
+    move_to(column, row, out);
+    write_cell(wanted, out);
+  }
+}
+
+// Whether sending the unchanged cells [from, to) again costs fewer bytes
+// than a cursor movement of `move_cost` bytes over them.
+bool Renderer::cheaper_to_rewrite(const Screen& screen, int row, int from, int to, std::size_t move_cost) const {
+  if (!colours_known_) return false;
+  std::size_t cost = 0;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = screen.cell(column, row);
+    const bool same_pen = is_blank(cell.ch) ? cell.colours.bg == pen_.bg : cell.colours == pen_;
+    if (!same_pen) return false;
+    cost += glyph_bytes(cell.ch);
+    if (cost >= move_cost) return false;
+  }
+  return true;
+}
+
+void Renderer::write_cell(const Cell& cell, std::string& out) {
+  if (!(is_blank(cell.ch) && colours_known_ && pen_.bg == cell.colours.bg)) set_colours(cell.colours, out);
+  append_glyph(out, cell.ch);
+  shown_[cell_index(cursor_x_, cursor_y_)] = cell;
+  // Past the last column terminals differ in where the cursor is.
+  if (++cursor_x_ > columns) cursor_x_ = cursor_y_ = unknown_position;
+}
+
+void Renderer::set_colours(Colours wanted, std::string& out) {
+  const bool fg_changes = !colours_known_ || wanted.fg != pen_.fg;
+  const bool bg_changes = !colours_known_ || wanted.bg != pen_.bg;
+  if (!fg_changes && !bg_changes) return;
+  out += colours_known_ ? "\x1b[" : "\x1b[0;";
+  if (fg_changes) append_number(out, sgr_foreground(wanted.fg));
+  if (fg_changes && bg_changes) out += ';';
+  if (bg_changes) append_number(out, sgr_background(wanted.bg));
+  out += 'm';
+  pen_ = wanted;
+  colours_known_ = true;
+}
+
+void Renderer::move_to(int column, int row, std::string& out) {
+  if (cursor_x_ == column && cursor_y_ == row) return;
+  out += cheapest_move(column, row);
+  cursor_x_ = column;
+  cursor_y_ = row;
+}
+
+std::string Renderer::cheapest_move(int column, int row) const {
+  std::string best = "\x1b[";
+  if (row != 1 || column != 1) append_number(best, row);
+  if (column != 1) {
+    best += ';';
+    append_number(best, column);
+  }
+  best += 'H';
+  if (cursor_x_ == unknown_position) return best;
+
+  std::string vertical;
+  const int dy = row - cursor_y_;
+  if (dy == 1)
+    vertical = "\n";  // output is raw: a plain line feed keeps the column
+  else if (dy > 1)
+    vertical = csi(dy, 'B');
+  else if (dy < 0)
+    vertical = csi(-dy, 'A');
+
+  std::string horizontal;
+  const int dx = column - cursor_x_;
+  if (dx != 0) {
+    horizontal = "\r";
+    if (column != 1) horizontal += csi(column - 1, 'C');
+    std::string alternative = dx > 0 ? csi(dx, 'C') : (dx >= -3 ? std::string(-dx, '\b') : csi(-dx, 'D'));
+    if (alternative.size() < horizontal.size()) horizontal = alternative;
+    std::string absolute = csi(column, 'G');
+    if (absolute.size() < horizontal.size()) horizontal = absolute;
+  }
+  if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
+  return best;
+}
+
+}  // namespace console
