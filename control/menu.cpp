@@ -1,0 +1,49 @@
+#include "control/menu.hpp"
+
+namespace control {
+
+void draw_menu(console::Console& con) {
+  std::ostream& cout = con.cout;
+
+  con.gotoxy(35, 1);
+  cout << "Izvelieties formulu!";
+  con.gotoxy(10, 3);
+  cout << "Aritmetiska progresija";
+  con.gotoxy(2, 5);
+  cout << " Press A key     -    Sn = ( A1 + An ) : 2 * n ";
+  con.gotoxy(2, 6);
+  cout << " Press B key     -    Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * n";
+  con.gotoxy(10, 8);
+  cout << "Geometriska progresija\n\n";
+  con.gotoxy(2, 10);
+  cout << " Press C key     -    Sn = ( B [n] * q - B[1] ) : q - 1\n";
+  con.gotoxy(2, 11);
+  cout << " Press D key     -    Sn = ( B1 ( qN - 1 ) : q - 1\n";
+}
+
+void draw_menu_in_colour(console::Console& con) {
+  std::ostream& cout = con.cout;
+
+  con.window(1, 1, 80, 25);
+  con.textbackground(0);
+  con.clrscr();
+  con.gotoxy(35, 1);
+  con.textcolor(9);
+  con.cprintf("Izvelieties formulu!");
+  con.textcolor(14);
+  con.gotoxy(10, 3);
+  con.cprintf("Aritmetiska progresija");
+  con.gotoxy(2, 5);
+  cout << " Press A key     -    Sn = ( A1 + An ) : 2 * n ";
+  con.gotoxy(2, 6);
+  cout << " Press B key     -    Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * n";
+  con.textcolor(14);
+  con.gotoxy(10, 8);
+  con.cprintf("Geometriska progresija\n\n");
+  con.gotoxy(2, 10);
+  cout << " Press C key     -    Sn = ( B [n] * q - B[1] ) : q - 1\n";
+  con.gotoxy(2, 11);
+  cout << " Press D key     -    Sn = ( B1 ( qN - 1 ) : q - 1\n";
+}
+
+}  // namespace control
