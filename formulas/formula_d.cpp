@@ -1,0 +1,69 @@
+#include "formulas/formulas.hpp"
+
+#include <cmath>
+
+namespace formulas {
+
+namespace {
+
+// Beyond 2^24 adding 1 to a float no longer changes it, so a float counter
+// could never reach n.
+constexpr float largest_countable = 16777216.0f;
+
+}  // namespace
+
+void build_power(Worksheet& w) {
+  if (w.n > largest_countable) {
+    w.i = w.n;
+    w.pakape = store(std::pow(ext(w.q), std::ceil(ext(w.n))));
+    return;
+  }
+  // The product of two floats is exact in extended precision, so each step
+  // rounded to float is the plain float product (and likewise the count).
+  w.i = 0;
+  w.pakape = 1;
+  while (w.i < w.n) {
+    w.pakape = w.pakape * w.q;
+    w.i = w.i + 1;
+  }
+}
+
+void formula_d(console::Console& con, Worksheet& w) {
+  std::ostream& cout = con.cout;
+
+  con.window(1, 1, 80, 25);
+  con.textbackground(0);
+  con.clrscr();
+  con.textcolor(14);
+  con.cprintf("            Formula - Sn = ( B1 ( qN - 1 ) : q - 1\n");
+  cout << "Ievadiet A1:\n";
+  ask(con, w.a1, "A1 = ");
+  cout << "Ievadiet Kvocientu:\n";
+  ask(con, w.q, "q = ");
+  cout << "Ievadiet n:\n";
+  ask(con, w.n, "n = ");
+
+  build_power(w);
+
+  if (w.q == 1) {
+    // A constant progression: the divisor q - 1 would be zero, but the sum
+    // is simply n times the first term.
+    w.rez = store(ext(w.n) * w.a1);
+    cout << "S" << w.n << "=" << w.n << "*" << w.a1 << "=\n";
+    cout << "=" << w.rez;
+  } else {
+    w.rez = store((ext(w.pakape) - 1) * w.a1 / (ext(w.q) - 1));
+    w.rez2 = store(ext(w.pakape) - 1);
+    w.rez3 = store(ext(w.a1) * w.rez2);
+    w.rez4 = store(ext(w.q) - 1);
+    cout << "S" << w.n << "=" << w.a1 << "(" << w.pakape << "-1):(" << w.q << "-1)=\n";
+    cout << "=" << w.a1 << "*" << w.rez2 << ":" << w.rez4 << "=\n";
+    cout << "=" << w.rez3 << ":" << w.rez4 << "=\n";
+    cout << "=" << w.rez;
+  }
+
+  cout << "   \n\n\n  Press escape to exit";
+  cout << "    \n\n    Press E key to back";
+}
+
+}  // namespace formulas

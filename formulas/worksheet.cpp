@@ -1,0 +1,52 @@
+#include "formulas/worksheet.hpp"
+
+#include <limits>
+#include <locale>
+
+#include "console/backend.hpp"
+#include "formulas/number_format.hpp"
+#include "formulas/number_read.hpp"
+
+namespace formulas {
+
+namespace {
+
+// Numbers go out as the single-precision values the worksheet holds.
+class WorksheetNumPut final : public std::num_put<char> {
+ protected:
+  iter_type do_put(iter_type out, std::ios_base&, char, double value) const override { return put(out, value); }
+  iter_type do_put(iter_type out, std::ios_base&, char, long double value) const override { return put(out, value); }
+
+ private:
+  template <typename Real>
+  static iter_type put(iter_type out, Real value) {
+    char text[max_number_chars];
+    const char* end = format_number(static_cast<float>(value), text);
+    for (const char* p = text; p != end; ++p) *out++ = *p;
+    return out;
+  }
+};
+
+}  // namespace
+
+void use_worksheet_numbers(std::ostream& out) { out.imbue(std::locale(out.getloc(), new WorksheetNumPut)); }
+
+void ask(console::Console& con, float& value, const Prompt& prompt) {
+  prompt(con.cout);
+  while (!read_number(con.cin, value)) {
+    // The console's line input never reports an end of its own: it throws
+    // Quit when the terminal goes away. An end here means a stream that
+    // cannot deliver any more, so the program ends as if the terminal went.
+    if (con.cin.eof()) throw console::Quit{1};
+    con.cin.clear();
+    con.cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    con.cout << "Tas nav skaitlis! Ievadiet velreiz." << "\n";
+    prompt(con.cout);
+  }
+}
+
+void ask(console::Console& con, float& value, std::string_view prompt) {
+  ask(con, value, [prompt](std::ostream& out) { out << prompt; });
+}
+
+}  // namespace formulas

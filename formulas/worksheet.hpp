@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string_view>
+
+#include "console/console.hpp"
+
+namespace formulas {
+
+// The numbers all four formulas share for the whole run. Each keeps what
+// the last formula stored in it until another formula stores into it.
+struct Worksheet {
+  float a1 = 0;      // the first term
+  float an = 0;      // formula a: the number of terms
+  float v = 0;       // the value of the n-th term
+  float d = 0;       // the common difference
+  float n = 0;       // the number of terms, also the index of the last term
+  float q = 0;       // the common ratio
+  float i = 0;       // the counter of the power loop
+  float pakape = 0;  // q raised to the n-th power
+  float rez = 0;     // the sum
+  float rez2 = 0;    // the first intermediate result
+  float rez3 = 0;    // the second intermediate result
+  float rez4 = 0;    // q - 1
+};
+
+// Every stored value is one expression evaluated in extended precision from
+// the worksheet's floats, rounded to float once, when stored.
+using ext = long double;
+inline float store(ext value) { return static_cast<float>(value); }
+
+// Makes `out` write floating-point values the worksheet way (six digits
+// after the point, trailing zeros dropped).
+void use_worksheet_numbers(std::ostream& out);
+
+// Writes a prompt. Called again when what was typed was not a number.
+using Prompt = std::function<void(std::ostream&)>;
+
+// Writes `prompt` and reads one number into `value`. When the typed text
+// holds no number there, says so, drops the rest of that line and asks
+// again, so a typing mistake never leaves a stale value behind.
+void ask(console::Console& con, float& value, const Prompt& prompt);
+void ask(console::Console& con, float& value, std::string_view prompt);
+
+}  // namespace formulas
