@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds progresija and starts it in this terminal.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+ensure_packages cmake ninja-build g++
+ensure_cmake_version
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target progresija
+exec build/progresija

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: in-process and end to end in tmux.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+ensure_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev tmux
+ensure_cmake_version
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
