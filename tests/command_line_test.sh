@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The command outside its screen: arguments, a missing terminal, and the
+# installed files.
+#
+# Usage: command_line_test.sh BUILD_DIR
+set -uo pipefail
+build=$(readlink -f "$1")
+program="$build/progresija"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Whether FILE matches PATTERN; an empty pattern asks for an empty file.
+matches() {
+  local file=$1 pattern=$2
+  if [ -z "$pattern" ]; then [ ! -s "$file" ]; else grep -Eq -- "$pattern" "$file"; fi
+}
+
+# expect_run NAME STATUS STDOUT_PATTERN STDERR_PATTERN COMMAND...
+expect_run() {
+  local name=$1 status=$2 out_pattern=$3 err_pattern=$4
+  shift 4
+  "$@" >"$work/out" 2>"$work/err" </dev/null
+  local actual=$?
+  [ "$actual" -eq "$status" ] || fail "$name: status $actual, expected $status"
+  matches "$work/out" "$out_pattern" || fail "$name: stdout [$(cat "$work/out")] does not match [$out_pattern]"
+  matches "$work/err" "$err_pattern" || fail "$name: stderr [$(cat "$work/err")] does not match [$err_pattern]"
+}
+
+expect_run "--version" 0 '^progresija [0-9]+\.[0-9]+\.[0-9]+$' '' "$program" --version
+expect_run "--help" 0 '^Usage: progresija$' '' "$program" --help
+expect_run "an unknown argument" 2 '' "unexpected argument '-x'" "$program" -x
+expect_run "two arguments" 2 '' "unexpected argument '--help'" "$program" --help --version
+expect_run "no terminal" 2 '' '^progresija: standard input and output must be a terminal$' "$program"
+
+# Installing puts the program into bin and its manual page into man1.
+prefix="$work/prefix"
+if cmake --install "$build" --prefix "$prefix" >/dev/null; then
+  [ -x "$prefix/bin/progresija" ] || fail "install: no bin/progresija"
+  page="$prefix/share/man/man1/progresija.1"
+  if [ -f "$page" ]; then
+    for section in NAME SYNOPSIS DESCRIPTION FORMULAS KEYS TERMINAL "EXIT STATUS"; do
+      grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "manual page: no $section section"
+    done
+  else
+    fail "install: no share/man/man1/progresija.1"
+  fi
+  expect_run "installed --version" 0 '^progresija ' '' "$prefix/bin/progresija" --version
+else
+  fail "cmake --install failed"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all passed"
