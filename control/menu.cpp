@@ -2,6 +2,27 @@
 
 namespace control {
 
+namespace {
+
+// The key lines look the same in both forms: stream text, placed by gotoxy.
+void write_arithmetic_keys(console::Console& con) {
+  std::ostream& cout = con.cout;
+  con.gotoxy(2, 5);
+  cout << " Press A key     -    Sn = ( A1 + An ) : 2 * n ";
+  con.gotoxy(2, 6);
+  cout << " Press B key     -    Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * n";
+}
+
+void write_geometric_keys(console::Console& con) {
+  std::ostream& cout = con.cout;
+  con.gotoxy(2, 10);
+  cout << " Press C key     -    Sn = ( B [n] * q - B[1] ) : q - 1\n";
+  con.gotoxy(2, 11);
+  cout << " Press D key     -    Sn = ( B1 ( qN - 1 ) : q - 1\n";
+}
+
+}  // namespace
+
 void draw_menu(console::Console& con) {
   std::ostream& cout = con.cout;
 
@@ -9,21 +30,13 @@ void draw_menu(console::Console& con) {
   cout << "Izvelieties formulu!";
   con.gotoxy(10, 3);
   cout << "Aritmetiska progresija";
-  con.gotoxy(2, 5);
-  cout << " Press A key     -    Sn = ( A1 + An ) : 2 * n ";
-  con.gotoxy(2, 6);
-  cout << " Press B key     -    Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * n";
+  write_arithmetic_keys(con);
   con.gotoxy(10, 8);
   cout << "Geometriska progresija\n\n";
-  con.gotoxy(2, 10);
-  cout << " Press C key     -    Sn = ( B [n] * q - B[1] ) : q - 1\n";
-  con.gotoxy(2, 11);
-  cout << " Press D key     -    Sn = ( B1 ( qN - 1 ) : q - 1\n";
+  write_geometric_keys(con);
 }
 
 void draw_menu_in_colour(console::Console& con) {
-  std::ostream& cout = con.cout;
-
   con.window(1, 1, 80, 25);
   con.textbackground(0);
   con.clrscr();
@@ -33,17 +46,11 @@ void draw_menu_in_colour(console::Console& con) {
   con.textcolor(14);
   con.gotoxy(10, 3);
   con.cprintf("Aritmetiska progresija");
-  con.gotoxy(2, 5);
-  cout << " Press A key     -    Sn = ( A1 + An ) : 2 * n ";
-  con.gotoxy(2, 6);
-  cout << " Press B key     -    Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * n";
+  write_arithmetic_keys(con);
   con.textcolor(14);
   con.gotoxy(10, 8);
   con.cprintf("Geometriska progresija\n\n");
-  con.gotoxy(2, 10);
-  cout << " Press C key     -    Sn = ( B [n] * q - B[1] ) : q - 1\n";
-  con.gotoxy(2, 11);
-  cout << " Press D key     -    Sn = ( B1 ( qN - 1 ) : q - 1\n";
+  write_geometric_keys(con);
 }
 
 }  // namespace control

@@ -5,11 +5,7 @@ namespace formulas {
 void formula_c(console::Console& con, Worksheet& w) {
   std::ostream& cout = con.cout;
 
-  con.window(1, 1, 80, 25);
-  con.textbackground(0);
-  con.clrscr();
-  con.textcolor(14);
-  con.cprintf("          Formula -  Sn = ( B [n] * q - B[1] ) : q - 1\n");
+  coloured_set_up(con, "          Formula -  Sn = ( B [n] * q - B[1] ) : q - 1\n");
   cout << "Ievadiet A1:\n";
   ask(con, w.a1, "A1 = ");
   cout << "Ievadiet Kvocientu:\n";

@@ -31,11 +31,7 @@ void build_power(Worksheet& w) {
 void formula_d(console::Console& con, Worksheet& w) {
   std::ostream& cout = con.cout;
 
-  con.window(1, 1, 80, 25);
-  con.textbackground(0);
-  con.clrscr();
-  con.textcolor(14);
-  con.cprintf("            Formula - Sn = ( B1 ( qN - 1 ) : q - 1\n");
+  coloured_set_up(con, "            Formula - Sn = ( B1 ( qN - 1 ) : q - 1\n");
   cout << "Ievadiet A1:\n";
   ask(con, w.a1, "A1 = ");
   cout << "Ievadiet Kvocientu:\n";

@@ -31,6 +31,14 @@ class WorksheetNumPut final : public std::num_put<char> {
 
 void use_worksheet_numbers(std::ostream& out) { out.imbue(std::locale(out.getloc(), new WorksheetNumPut)); }
 
+void coloured_set_up(console::Console& con, std::string_view header) {
+  con.window(1, 1, 80, 25);
+  con.textbackground(0);
+  con.clrscr();
+  con.textcolor(14);
+  con.cprintf(header);
+}
+
 void ask(console::Console& con, float& value, const Prompt& prompt) {
   prompt(con.cout);
   while (!read_number(con.cin, value)) {

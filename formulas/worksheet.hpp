@@ -34,6 +34,11 @@ inline float store(ext value) { return static_cast<float>(value); }
 // after the point, trailing zeros dropped).
 void use_worksheet_numbers(std::ostream& out);
 
+// Clears the whole screen to black and writes `header` in yellow. The
+// cells keep the foreground that was current before, so the prompts and
+// working written after it through the stream show in that colour.
+void coloured_set_up(console::Console& con, std::string_view header);
+
 // Writes a prompt. Called again when what was typed was not a number.
 using Prompt = std::function<void(std::ostream&)>;
 
