@@ -88,9 +88,12 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
     size_ = size;
     return;
   }
-  if (state_ != State::screen || size != size_) repaint_from_blank(screen, size, out);
+  if (state_ != State::screen || size != size_) repaint_from_blank(screen, out);
   size_ = size;
-  for (int row = 1; row <= rows; ++row) update_row(screen, row, out);
+  const int tail = blank_tail_start(screen);
+  for (int row = 1; row <= rows; ++row) {
+    if (update_row(screen, row, tail, out) == RowUpdate::erased_to_end) break;
+  }
   move_to(screen.cursor_column(), screen.cursor_row(), out);
 }
 
@@ -115,30 +118,18 @@ void Renderer::release(std::string& out) {
   cursor_x_ = cursor_y_ = unknown_position;
 }
 
-void Renderer::repaint_from_blank(const Screen& screen, TerminalSize size, std::string& out) {
-  // Clearing by erase sequences fills with the current background, so the
-  // blank screen costs a few bytes instead of two thousand blanks.
+void Renderer::repaint_from_blank(const Screen& screen, std::string& out) {
+  // Erase sequences fill with the current background, so the blank screen
+  // costs a few bytes instead of two thousand blanks. On a larger terminal
+  // the area beyond the 80x25 screen takes the same background, as the
+  // rest of a PC monitor would.
   const Colours blank = screen.cell(1, 1).colours;
   out += "\x1b[H";
   cursor_x_ = cursor_y_ = 1;
-  if (size.columns == columns) {
-    colours_known_ = false;
-    set_colours(blank, out);
-    out += "\x1b[2J";
-    if (size.rows > rows) {
-      move_to(1, rows + 1, out);
-      out += "\x1b[0m\x1b[J";
-      colours_known_ = false;
-    }
-  } else {
-    out += "\x1b[0m\x1b[2J";
-    colours_known_ = false;
-    set_colours(blank, out);
-    for (int row = 1; row <= rows; ++row) {
-      move_to(1, row, out);
-      out += "\x1b[80X";
-    }
-  }
+  colours_known_ = false;
+  set_colours(blank, out);
+  out += "\x1b[2J";
+  outside_bg_ = blank.bg;
   shown_.fill(Cell{' ', blank});
   state_ = State::screen;
 }
@@ -162,10 +153,33 @@ void Renderer::show_notice(TerminalSize size, std::string& out) {
   cursor_x_ = cursor_y_ = unknown_position;
 }
 
-void Renderer::update_row(const Screen& screen, int row, std::string& out) {
+// The index of the first cell from which every cell to the end of the
+// screen is blank on the background of the last cell.
+int Renderer::blank_tail_start(const Screen& screen) const {
+  const int background = screen.cell(columns, rows).colours.bg;
+  int start = columns * rows;
+  while (start > 0) {
+    const Cell& cell = screen.cell((start - 1) % columns + 1, (start - 1) / columns + 1);
+    if (!is_blank(cell.ch) || cell.colours.bg != background) break;
+    --start;
+  }
+  return start;
+}
+
+Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blank_tail, std::string& out) {
   for (int column = 1; column <= columns; ++column) {
     const Cell& wanted = screen.cell(column, row);
     if (looks_same(shown_[cell_index(column, row)], wanted)) continue;
+    if (cell_index(column, row) >= blank_tail && try_erase_to_end(screen, column, row, out)) {
+      return RowUpdate::erased_to_end;
+    }
+    if (is_blank(wanted.ch)) {
+      const int erased_up_to = try_erase_blank_run(screen, column, row, out);
+      if (erased_up_to != 0) {
+        column = erased_up_to;
+        continue;
+      }
+    }
     if (cursor_y_ == row && cursor_x_ != unknown_position && cursor_x_ < column &&
         cheaper_to_rewrite(screen, row, cursor_x_, column, cheapest_move(column, row).size())) {
       while (cursor_x_ < column) write_cell(screen.cell(cursor_x_, row), out);
@@ -173,6 +187,59 @@ void Renderer::update_row(const Screen& screen, int row, std::string& out) {
     move_to(column, row, out);
     write_cell(wanted, out);
   }
+  return RowUpdate::done;
+}
+
+// From (column, row) on, every cell is to be blank on one background. One
+// erase-to-end does it where it touches nothing that must stay: the whole
+// terminal is the screen, or what lies beyond the screen has that
+// background already. Worth it only when several cells change.
+bool Renderer::try_erase_to_end(const Screen& screen, int column, int row, std::string& out) {
+  const Cell blank{' ', screen.cell(column, row).colours};
+  const bool whole_terminal = size_.columns == columns && size_.rows == rows;
+  if (!whole_terminal && blank.colours.bg != outside_bg_) return false;
+  int changed = 0;
+  constexpr int enough = 4;
+  for (int index = cell_index(column, row); index < columns * rows && changed < enough; ++index) {
+    if (!looks_same(shown_[index], blank)) ++changed;
+  }
+  if (changed < enough) return false;
+  move_to(column, row, out);
+  set_background(blank.colours, out);
+  out += "\x1b[J";
+  for (int index = cell_index(column, row); index < columns * rows; ++index) shown_[index] = blank;
+  return true;
+}
+
+// Where the changed cell at `column` starts a run of blanks on one
+// background, erases the run up to its last changed cell in place when
+// that is shorter than writing blanks. Returns the last column erased, or
+// 0 when nothing was.
+int Renderer::try_erase_blank_run(const Screen& screen, int column, int row, std::string& out) {
+  const Colours blank = screen.cell(column, row).colours;
+  int last_changed = column;
+  int changed = 0;
+  for (int c = column; c <= columns; ++c) {
+    const Cell& wanted = screen.cell(c, row);
+    if (!is_blank(wanted.ch) || wanted.colours.bg != blank.bg) break;
+    if (!looks_same(shown_[cell_index(c, row)], wanted)) {
+      last_changed = c;
+      ++changed;
+    }
+  }
+  const int count = last_changed - column + 1;
+  const std::string erase = csi(count, 'X');
+  if (static_cast<std::size_t>(changed) <= erase.size()) return 0;
+  move_to(column, row, out);
+  set_background(blank, out);
+  out += erase;
+  for (int c = column; c <= last_changed; ++c) shown_[cell_index(c, row)] = Cell{' ', blank};
+  return last_changed;
+}
+
+// Erasing shows no foreground, so only the background needs to be right.
+void Renderer::set_background(Colours blank, std::string& out) {
+  set_colours(colours_known_ ? Colours{pen_.fg, blank.bg} : blank, out);
 }
 
 // Whether sending the unchanged cells [from, to) again costs fewer bytes

@@ -21,7 +21,8 @@ struct TerminalSize {
 class Renderer {
  public:
   // Appends to `out` what brings the terminal to `screen`: the 80x25 screen
-  // at the top-left of a terminal at least that large (the rest cleared), or
+  // at the top-left of a terminal at least that large (the rest cleared to
+  // the screen's background), or
   // a short notice on a smaller one.
   void render(const Screen& screen, TerminalSize size, std::string& out);
 
@@ -38,9 +39,15 @@ class Renderer {
   enum class State { unknown, notice, screen };
   static constexpr int unknown_position = 0;
 
-  void repaint_from_blank(const Screen& screen, TerminalSize size, std::string& out);
+  enum class RowUpdate { done, erased_to_end };
+
+  void repaint_from_blank(const Screen& screen, std::string& out);
   void show_notice(TerminalSize size, std::string& out);
-  void update_row(const Screen& screen, int row, std::string& out);
+  int blank_tail_start(const Screen& screen) const;
+  RowUpdate update_row(const Screen& screen, int row, int blank_tail, std::string& out);
+  bool try_erase_to_end(const Screen& screen, int column, int row, std::string& out);
+  int try_erase_blank_run(const Screen& screen, int column, int row, std::string& out);
+  void set_background(Colours blank, std::string& out);
   bool cheaper_to_rewrite(const Screen& screen, int row, int from, int to, std::size_t move_cost) const;
   void write_cell(const Cell& cell, std::string& out);
   void set_colours(Colours wanted, std::string& out);
@@ -50,6 +57,7 @@ class Renderer {
   std::array<Cell, columns * rows> shown_{};
   State state_ = State::unknown;
   TerminalSize size_;
+  int outside_bg_ = 0;  // the background beyond the 80x25 screen
   bool colours_known_ = false;
   Colours pen_;
   int cursor_x_ = unknown_position;

@@ -17,15 +17,15 @@ constexpr int pc_to_sgr_fg[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96
 constexpr int pc_to_sgr_bg[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
 // Where the emulated terminal differs from `screen` at its top-left, or
-// from the terminal's default blanks elsewhere; empty when it shows it.
-std::string difference(const VtEmulator& vt, const Screen& screen, TerminalSize size) {
+// from blanks on `outside_bg` (an SGR code) beyond it; empty when it shows it.
+std::string difference(const VtEmulator& vt, const Screen& screen, TerminalSize size, int outside_bg = 40) {
   if (!vt.unknown().empty()) return "unknown sequence " + vt.unknown().front();
   for (int row = 1; row <= size.rows; ++row) {
     for (int column = 1; column <= size.columns; ++column) {
       const testing_vt::VtCell& shown = vt.cell(column, row);
       bool same;
       if (column > columns || row > rows) {
-        same = shown.glyph == U' ' && shown.bg == 49;
+        same = shown.glyph == U' ' && shown.bg == outside_bg;
       } else {
         const Cell& cell = screen.cell(column, row);
         same = shown.bg == pc_to_sgr_bg[cell.colours.bg] &&
@@ -120,6 +120,36 @@ TEST(Renderer, AColourChangeSendsOnlyTheRecolouredCells) {
   EXPECT_EQ(bytes.find("Press"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("\x1b[94mIzvelieties formulu!"), std::string::npos) << bytes;
   EXPECT_LE(bytes.size(), 40u) << bytes;
+}
+
+// Clearing a written screen and starting a new one (a formula screen after
+// the menu) erases with a few sequences instead of writing blanks over the
+// old text; where blanks beyond the screen would change colour, only runs
+// within the screen are erased.
+TEST(Renderer, ClearedTextIsErasedNotOverwritten) {
+  struct Case {
+    TerminalSize size;
+    int background;  // PC colour of the cleared screen
+    std::size_t most_bytes;
+  };
+  for (const Case& c : {Case{{80, 25}, 0, 60}, Case{{100, 40}, 0, 60}, Case{{100, 40}, 1, 250}}) {
+    SCOPED_TRACE(::testing::Message() << c.size.columns << "x" << c.size.rows << " on " << c.background);
+    Renderer renderer;
+    VtEmulator vt(c.size.columns, c.size.rows);
+    Screen screen = menu_like_screen();
+    std::string bytes;
+    renderer.render(screen, c.size, bytes);
+    screen.textbackground(c.background);
+    screen.clrscr();
+    screen.write_stream("          Formula -  Sn = ( A1 + An ) : 2 * n\n\n");
+    vt.feed(bytes);
+    bytes.clear();
+    renderer.render(screen, c.size, bytes);
+    vt.feed(bytes);
+    expect_shows(vt, screen, c.size);
+    EXPECT_EQ(bytes.find("  Press"), std::string::npos) << "blanks written over old text: " << bytes;
+    EXPECT_LE(bytes.size(), c.most_bytes) << bytes;
+  }
 }
 
 TEST(Renderer, ColoursFollowThePcPalette) {

@@ -216,9 +216,12 @@ TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
   vt.feed(output());
   EXPECT_EQ(vt.row_text(1).substr(0, 34), std::string(34, ' '));
   EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
-  EXPECT_EQ(vt.cell(90, 1).bg, 49) << "beyond the 80 columns the terminal's own background";
-  EXPECT_EQ(vt.cell(10, 30).bg, 49);
-  EXPECT_EQ(vt.cell(10, 20).bg, 40);
+  // The old content is gone everywhere; beyond the 80x25 screen the
+  // terminal shows the screen's black background.
+  for (const auto& [column, row] : {std::pair{90, 1}, std::pair{10, 30}, std::pair{100, 40}, std::pair{10, 20}}) {
+    SCOPED_TRACE(::testing::Message() << "column " << column << ", row " << row);
+    EXPECT_EQ(vt.cell(column, row), (testing_vt::VtCell{U' ', vt.cell(column, row).fg, 40}));
+  }
 }
 
 TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
