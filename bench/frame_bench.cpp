@@ -1,11 +1,15 @@
-// Measures a program on an 80x25 pseudo-terminal from the outside: bytes
-// and time of the first paint, of the redraw on e, processor time while
-// idle at the menu, and the time from Esc to exit. Prints medians.
+// Measures two programs from the outside on an 80x25 pseudo-terminal with
+// the same key script, run alternately so both see the same machine load:
+// first paint, menu to formula a, typing a digit, idle processor time at a
+// number prompt and at the menu, the redraw on e, resizing to 100x40 and
+// back, and Esc to exit. Prints the medians side by side.
 //
-//   frame_bench [--runs N] PROGRAM [ARGS...]
+//   frame_bench [--runs N] PROGRAM REFERENCE
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,73 +22,184 @@ using namespace std::chrono_literals;
 using bench::Clock;
 using bench::PtySession;
 
-struct Figures {
-  double first_paint_bytes = 0;
-  double first_paint_ms = 0;
-  double redraw_bytes = 0;
-  double redraw_latency_ms = 0;
-  double idle_cpu_ms = 0;
-  double exit_ms = 0;
+// A burst ends after this long without output. Longer than any pause
+// inside one repaint, shorter than the gaps the script leaves between keys.
+constexpr auto quiet_gap = 40ms;
+constexpr auto idle_time = 3000ms;
+// progresija beeps for 200 ms after a formula before it reads keys again.
+constexpr auto after_beep = 300ms;
+
+// One figure: how it is measured in one run and how it is printed.
+enum Figure {
+  first_frame_ms,
+  first_paint_bytes,
+  formula_a_bytes,
+  formula_a_ms,
+  idle_prompt_cpu,
+  digit_bytes,
+  digit_ms,
+  result_bytes,
+  result_ms,
+  redraw_bytes,
+  redraw_ms,
+  idle_menu_cpu,
+  grow_bytes,
+  grow_ms,
+  shrink_bytes,
+  shrink_ms,
+  exit_ms,
+  run_cpu,
+  figure_count
 };
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+struct Row {
+  Figure figure;
+  const char* label;
+  const char* unit;
+};
 
-Figures measure(const std::vector<std::string>& command) {
-  Figures f;
-  PtySession session(command);
-  const auto first = session.collect();
-  f.first_paint_bytes = double(first.bytes);
-  f.first_paint_ms = ms(first.last - session.started());
+constexpr Row rows[] = {
+    {first_frame_ms, "first frame complete, after start", "ms"},
+    {first_paint_bytes, "first paint", "bytes"},
+    {formula_a_bytes, "key a: menu -> formula a", "bytes"},
+    {formula_a_ms, "key a: menu -> formula a, complete", "ms"},
+    {digit_bytes, "digit typed at a number prompt", "bytes"},
+    {digit_ms, "digit typed, echo complete", "ms"},
+    {result_bytes, "Enter on the last number: working", "bytes"},
+    {result_ms, "Enter on the last number, complete", "ms"},
+    {redraw_bytes, "key e: formula a -> coloured menu", "bytes"},
+    {redraw_ms, "key e: coloured menu, complete", "ms"},
+    {grow_bytes, "resize 80x25 -> 100x40, repaint", "bytes"},
+    {grow_ms, "resize 80x25 -> 100x40, complete", "ms"},
+    {shrink_bytes, "resize 100x40 -> 80x25, repaint", "bytes"},
+    {shrink_ms, "resize 100x40 -> 80x25, complete", "ms"},
+    {idle_prompt_cpu, "processor time, 3 s idle at a prompt", "ms"},
+    {idle_menu_cpu, "processor time, 3 s idle at the menu", "ms"},
+    {run_cpu, "processor time, whole script", "ms"},
+    {exit_ms, "Esc to exit", "ms"},
+};
 
-  const auto pressed = Clock::now();
-  session.send("e");
-  const auto redraw = session.collect();
-  f.redraw_bytes = double(redraw.bytes);
-  f.redraw_latency_ms = redraw.bytes ? ms(redraw.last - pressed) : -1;
+using Figures = std::vector<double>;
 
-  const auto cpu_before = session.cpu_time();
-  session.collect(3000ms, 3000ms);
-  f.idle_cpu_ms = std::chrono::duration<double, std::milli>(session.cpu_time() - cpu_before).count();
+double ms(Clock::duration d) { return bench::Milliseconds(d).count(); }
 
-  const auto escape = Clock::now();
-  session.send("\x1b");
+// Bytes and the time from `pressed` to the last byte of the burst after it.
+void record_burst(Figures& f, Figure bytes, Figure time, const PtySession::Burst& burst, Clock::time_point pressed) {
+  f[bytes] = double(burst.bytes);
+  f[time] = burst.bytes ? ms(burst.last - pressed) : NAN;
+}
+
+// Processor time over an idle spell, draining any output meanwhile.
+double idle_cpu_ms(PtySession& session) {
+  const long before = session.cpu_ticks();
+  session.drain_for(idle_time);
+  return PtySession::ticks_to_ms(session.cpu_ticks() - before);
+}
+
+// Types `key` and measures the repaint it causes.
+void press(PtySession& session, const char* key, Figures& f, Figure bytes, Figure time) {
+  const auto pressed = session.send(key);
+  record_burst(f, bytes, time, session.await_burst(quiet_gap), pressed);
+}
+
+Figures measure(const std::string& program) {
+  Figures f(figure_count, NAN);
+  PtySession session({program});
+
+  const auto first = session.await_burst(quiet_gap);
+  f[first_paint_bytes] = double(first.bytes);
+  f[first_frame_ms] = first.bytes ? ms(first.last - session.started()) : NAN;
+
+  // Formula a with the worked example A1 = 1, An = 5, A[5] = 9.
+  press(session, "a", f, formula_a_bytes, formula_a_ms);
+  f[idle_prompt_cpu] = idle_cpu_ms(session);
+  press(session, "1", f, digit_bytes, digit_ms);
+  for (const char* key : {"\r", "5", "\r", "9"}) {
+    session.send(key);
+    session.await_burst(quiet_gap);
+  }
+  press(session, "\r", f, result_bytes, result_ms);
+  session.drain_for(after_beep);
+
+  press(session, "e", f, redraw_bytes, redraw_ms);
+  f[idle_menu_cpu] = idle_cpu_ms(session);
+
+  const auto grown = session.resize(100, 40);
+  record_burst(f, grow_bytes, grow_ms, session.await_burst(quiet_gap), grown);
+  const auto shrunk = session.resize(80, 25);
+  record_burst(f, shrink_bytes, shrink_ms, session.await_burst(quiet_gap), shrunk);
+
+  f[run_cpu] = PtySession::ticks_to_ms(session.cpu_ticks());
+  const auto escape = session.send("\x1b");
   Clock::time_point ended;
-  f.exit_ms = session.wait_exit(2000ms, ended) ? ms(ended - escape) : -1;
+  f[exit_ms] = session.wait_exit(2000ms, ended) ? ms(ended - escape) : NAN;
   return f;
 }
 
-double median(std::vector<double> values) {
+// The median of the runs that produced the figure (NaN when none did).
+double median(const std::vector<Figures>& runs, Figure figure) {
+  std::vector<double> values;
+  for (const Figures& f : runs)
+    if (!std::isnan(f[figure])) values.push_back(f[figure]);
+  if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string cell(double value, const char* unit) {
+  if (std::isnan(value)) return "failed";
+  char text[32];
+  std::snprintf(text, sizeof text, std::strcmp(unit, "bytes") == 0 ? "%.0f" : "%.2f", value);
+  return text;
+}
+
+std::string ratio(double ours, double theirs) {
+  if (std::isnan(ours) || std::isnan(theirs) || theirs == 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", ours / theirs);
+  return text;
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+void print_table(const std::string& program, const std::string& reference, const std::vector<Figures>& ours,
+                 const std::vector<Figures>& theirs) {
+  std::printf("Medians of %zu alternating runs on an 80x25 pseudo-terminal (TERM=xterm-256color).\n", ours.size());
+  std::printf("\"complete\" = last byte of the burst after the key, a burst ending after %lld ms without output;\n",
+              static_cast<long long>(quiet_gap.count()));
+  std::printf("processor time is utime+stime from /proc, in clock ticks of %.0f ms; ratio = %s / %s.\n\n",
+              PtySession::ticks_to_ms(1), base_name(program).c_str(), base_name(reference).c_str());
+  std::printf("%-40s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(),
+              base_name(reference).c_str(), "ratio");
+  for (const Row& row : rows) {
+    const double a = median(ours, row.figure);
+    const double b = median(theirs, row.figure);
+    std::printf("%-40s %-5s %12s %12s %7s\n", row.label, row.unit, cell(a, row.unit).c_str(),
+                cell(b, row.unit).c_str(), ratio(a, b).c_str());
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int runs = 7;
   int first_arg = 1;
   if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
     runs = std::max(1, std::atoi(argv[2]));
     first_arg = 3;
   }
-  if (first_arg >= argc) {
-    std::fprintf(stderr, "usage: frame_bench [--runs N] PROGRAM [ARGS...]\n");
+  if (argc - first_arg != 2) {
+    std::fprintf(stderr, "usage: frame_bench [--runs N] PROGRAM REFERENCE\n");
     return 2;
   }
-  const std::vector<std::string> command(argv + first_arg, argv + argc);
-  std::vector<Figures> all;
-  for (int k = 0; k < runs; ++k) all.push_back(measure(command));
-  const auto column = [&all](double Figures::*field) {
-    std::vector<double> values;
-    for (const Figures& f : all) values.push_back(f.*field);
-    return median(values);
-  };
-  std::printf("%s, median of %d runs on an 80x25 pseudo-terminal\n", command[0].c_str(), runs);
-  std::printf("  first paint           %6.0f bytes, complete %.2f ms after start\n", column(&Figures::first_paint_bytes),
-              column(&Figures::first_paint_ms));
-  std::printf("  redraw on e           %6.0f bytes, complete %.2f ms after the key\n", column(&Figures::redraw_bytes),
-              column(&Figures::redraw_latency_ms));
-  std::printf("  processor time idle   %6.1f ms over 3 s\n", column(&Figures::idle_cpu_ms));
-  std::printf("  Esc to exit           %6.1f ms\n", column(&Figures::exit_ms));
+  const std::string program = argv[first_arg];
+  const std::string reference = argv[first_arg + 1];
+  std::vector<Figures> ours, theirs;
+  for (int k = 0; k < runs; ++k) {
+    ours.push_back(measure(program));
+    theirs.push_back(measure(reference));
+  }
+  print_table(program, reference, ours, theirs);
   return 0;
 }
