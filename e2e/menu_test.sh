@@ -21,7 +21,7 @@ MENU
 test_case "the menu on an 80x25 terminal, e, a beep and Esc"
 start_program 80 25
 wait_for_text "Izvelieties formulu!" || fail "no menu"
-expect_eq "menu rows" "$(screen_text | head -n 11 | sed 's/ *$//')" "$(menu_rows)"
+expect_rows "menu rows" 1 11 "$(menu_rows)"
 colours=$(screen_colours | head -n 3)
 expect_contains "title colour" "$colours" $'\e[37mIzvelieties formulu!'
 expect_contains "black background" "$colours" $'\e[40m'
@@ -32,7 +32,7 @@ colours=$(screen_colours | head -n 8)
 expect_contains "title in light blue" "$colours" $'\e[94mIzvelieties formulu!'
 expect_contains "heading in yellow" "$colours" $'\e[93mAritmetiska progresija'
 expect_contains "second heading in yellow" "$colours" $'\e[93mGeometriska progresija'
-expect_eq "menu rows after e" "$(screen_text | head -n 11 | sed 's/ *$//')" "$(menu_rows)"
+expect_rows "menu rows after e" 1 11 "$(menu_rows)"
 expect_eq "bells after e" "$(bells)" 0
 
 send x
@@ -41,7 +41,7 @@ expect_eq "bells after x" "$(bells)" 1
 send A
 sleep 0.5
 expect_eq "bells after a shifted A" "$(bells)" 2
-expect_eq "menu unchanged by unknown keys" "$(screen_text | head -n 11 | sed 's/ *$//')" "$(menu_rows)"
+expect_rows "menu unchanged by unknown keys" 1 11 "$(menu_rows)"
 
 send Escape
 wait_for_exit || fail "the program did not end on Esc"
@@ -49,13 +49,13 @@ expect_eq "exit status" "$(exit_status)" 0
 expect_same_terminal_modes
 wait_for_text '^\$ ?$' || fail "no shell prompt after the program"
 # The 25-row pane had no row below the screen: it moved up by one.
-expect_eq "menu still shown" "$(screen_text | head -n 10 | sed 's/ *$//')" "$(menu_rows | tail -n +2)"
+expect_rows "menu still shown" 1 10 "$(menu_rows | tail -n +2)"
 expect_eq "bells after Esc" "$(bells)" 2
 
 test_case "a 100x40 terminal shows the screen at the top-left"
 start_program 100 40
 wait_for_text "Izvelieties formulu!" || fail "no menu"
-expect_eq "menu rows" "$(screen_text | head -n 11 | sed 's/ *$//')" "$(menu_rows)"
+expect_rows "menu rows" 1 11 "$(menu_rows)"
 expect_eq "rows below the screen" "$(screen_text | sed -n '12,40p' | tr -d ' \n')" ""
 expect_contains "black inside the screen" "$(screen_colours | head -n 11)" $'\e[40m'
 send Escape
@@ -72,7 +72,7 @@ tmux_ resize-window -t e2e -x 60 -y 20
 wait_for_text "needs a terminal of 80x25" || fail "no notice on a small terminal"
 tmux_ resize-window -t e2e -x 80 -y 25
 wait_for_text "Izvelieties formulu!" || fail "the menu did not come back"
-expect_eq "menu rows after the resize" "$(screen_text | head -n 11 | sed 's/ *$//')" "$(menu_rows)"
+expect_rows "menu rows after the resize" 1 11 "$(menu_rows)"
 send Escape
 wait_for_exit || fail "the program did not end on Esc"
 expect_same_terminal_modes
