@@ -7,7 +7,8 @@
 set -uo pipefail
 
 PROGRAM=$(readlink -f "$1")
-SOCKET="progresija-e2e-$$"
+SERVERS_STARTED=0
+SOCKET="progresija-e2e-$$-0"
 WORK=$(mktemp -d)
 FAILURES=0
 CURRENT_TEST=""
@@ -28,6 +29,10 @@ trap cleanup EXIT
 start_shell() {
   local columns=$1 rows=$2
   tmux_ kill-server >/dev/null 2>&1
+  # A fresh socket each time: a server still shutting down removes its
+  # socket on the way out, which would take a new server's socket with it.
+  SERVERS_STARTED=$((SERVERS_STARTED + 1))
+  SOCKET="progresija-e2e-$$-$SERVERS_STARTED"
   rm -f "$WORK"/*
   # Without escape-time 0, tmux itself would hold every Esc back.
   tmux_ new-session -d -s e2e -x "$columns" -y "$rows" \
