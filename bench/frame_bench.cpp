@@ -1,8 +1,9 @@
 // Measures two programs from the outside on an 80x25 pseudo-terminal with
 // the same key script, run alternately so both see the same machine load:
-// first paint, menu to formula a, typing a digit, idle processor time at a
-// number prompt and at the menu, the redraw on e, resizing to 100x40 and
-// back, and Esc to exit. Prints the medians side by side.
+// first paint, the redraw on e at the first menu, menu to formula a, typing
+// a digit, idle processor time at a number prompt and at the menu, the
+// redraw on e after a formula, resizing to 100x40 and back, and Esc to
+// exit. Prints the medians side by side.
 //
 //   frame_bench [--runs N] PROGRAM REFERENCE
 
@@ -33,6 +34,8 @@ constexpr auto after_beep = 300ms;
 enum Figure {
   first_frame_ms,
   first_paint_bytes,
+  menu_redraw_bytes,
+  menu_redraw_ms,
   formula_a_bytes,
   formula_a_ms,
   idle_prompt_cpu,
@@ -61,6 +64,8 @@ struct Row {
 constexpr Row rows[] = {
     {first_frame_ms, "first frame complete, after start", "ms"},
     {first_paint_bytes, "first paint", "bytes"},
+    {menu_redraw_bytes, "key e at the first menu: colours only", "bytes"},
+    {menu_redraw_ms, "key e at the first menu, complete", "ms"},
     {formula_a_bytes, "key a: menu -> formula a", "bytes"},
     {formula_a_ms, "key a: menu -> formula a, complete", "ms"},
     {digit_bytes, "digit typed at a number prompt", "bytes"},
@@ -109,6 +114,9 @@ Figures measure(const std::string& program) {
   const auto first = session.await_burst(quiet_gap);
   f[first_paint_bytes] = double(first.bytes);
   f[first_frame_ms] = first.bytes ? ms(first.last - session.started()) : NAN;
+
+  // The same menu again in colour: only the coloured cells change.
+  press(session, "e", f, menu_redraw_bytes, menu_redraw_ms);
 
   // Formula a with the worked example A1 = 1, An = 5, A[5] = 9.
   press(session, "a", f, formula_a_bytes, formula_a_ms);
