@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 ensure_packages cmake ninja-build g++
 ensure_cmake_version
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build build --target progresija
 exec build/progresija
