@@ -24,8 +24,9 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Adds the keys that have already arrived to `keys`, without waiting.
-  virtual void poll_keys(KeyBuffer& keys) = 0;
+  // Shows `screen`, then adds the keys that have already arrived to `keys`,
+  // without waiting.
+  virtual void poll_keys(const Screen& screen, KeyBuffer& keys) = 0;
 
   // Shows `screen`, then waits until `keys` holds at least one key.
   virtual void wait_for_key(const Screen& screen, KeyBuffer& keys) = 0;

@@ -30,7 +30,7 @@ Console::Console(Backend& backend, Colours start) : backend_(backend), screen_(s
 int Console::bioskey(int command) {
   if (command == 0) return take_key();
   if (command == 1) {
-    backend_.poll_keys(keys_);
+    backend_.poll_keys(screen_, keys_);
     return keys_.empty() ? 0 : keys_.front();
   }
   return 0;

@@ -25,7 +25,9 @@ void HeadlessBackend::type_text(std::string_view bytes) {
     if (item.kind == Decoded::Kind::key) type(item.value);
 }
 
-void HeadlessBackend::poll_keys(KeyBuffer& keys) {
+void HeadlessBackend::poll_keys(const Screen&, KeyBuffer& keys) { take_due_keys(keys); }
+
+void HeadlessBackend::take_due_keys(KeyBuffer& keys) {
   while (!script_.empty() && script_.front().first <= now_) {
     keys.push_back(script_.front().second);
     script_.pop_front();
@@ -34,17 +36,17 @@ void HeadlessBackend::poll_keys(KeyBuffer& keys) {
 
 void HeadlessBackend::wait_for_key(const Screen& screen, KeyBuffer& keys) {
   frames_.push_back(screen);
-  poll_keys(keys);
+  take_due_keys(keys);
   if (!keys.empty()) return;
   if (script_.empty()) throw Quit{1};
   now_ = script_.front().first;
-  poll_keys(keys);
+  take_due_keys(keys);
 }
 
 void HeadlessBackend::sleep_for(const Screen&, KeyBuffer& keys, Millis duration) {
   delays_.push_back(duration);
   now_ += duration;
-  poll_keys(keys);
+  take_due_keys(keys);
 }
 
 void HeadlessBackend::sound(unsigned hz) {

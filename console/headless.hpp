@@ -39,7 +39,8 @@ class HeadlessBackend final : public Backend {
   const std::vector<Screen>& frames() const { return frames_; }
   bool script_done() const { return script_.empty(); }
 
-  void poll_keys(KeyBuffer& keys) override;
+  // Polls record no frame: frames are the screens the program waited on.
+  void poll_keys(const Screen& screen, KeyBuffer& keys) override;
   // With the script used up this is the end of input: it throws Quit{1}.
   void wait_for_key(const Screen& screen, KeyBuffer& keys) override;
   void sleep_for(const Screen& screen, KeyBuffer& keys, Millis duration) override;
@@ -47,6 +48,8 @@ class HeadlessBackend final : public Backend {
   void nosound() override;
 
  private:
+  void take_due_keys(KeyBuffer& keys);
+
   std::deque<std::pair<Millis, key::Code>> script_;
   Millis now_{0};
   std::vector<Tone> tones_;

@@ -190,7 +190,12 @@ void Terminal::flush() {
   if (!written && quit_status_ == 0) quit_status_ = 128 + SIGHUP;
 }
 
-void Terminal::poll_keys(KeyBuffer& keys) { wait_once(keys, Clock::now()); }
+void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
+  // What was written shows before the keyboard is looked at, even when keys
+  // typed ahead mean the program never waits.
+  present(screen);
+  wait_once(keys, Clock::now());
+}
 
 void Terminal::wait_for_key(const Screen& screen, KeyBuffer& keys) {
   present(screen);

@@ -30,7 +30,7 @@ class Terminal final : public Backend {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  void poll_keys(KeyBuffer& keys) override;
+  void poll_keys(const Screen& screen, KeyBuffer& keys) override;
   void wait_for_key(const Screen& screen, KeyBuffer& keys) override;
   void sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) override;
   void sound(unsigned hz) override;

@@ -23,9 +23,9 @@ class WatchedKeyboard final : public console::Backend {
   int polls = 0;
   int waits = 0;
   int slip_in_on_poll = -1;  // the poll (counted from 1) before which Esc arrives
-  void poll_keys(console::KeyBuffer& keys) override {
+  void poll_keys(const console::Screen& screen, console::KeyBuffer& keys) override {
     if (++polls == slip_in_on_poll) keys.push_back(key::esc);
-    script.poll_keys(keys);
+    script.poll_keys(screen, keys);
   }
   void wait_for_key(const console::Screen& screen, console::KeyBuffer& keys) override {
     ++waits;

@@ -127,6 +127,25 @@ TEST_F(PseudoTerminal, ALoneEscBecomesTheEscKeyAfterAShortWait) {
   EXPECT_EQ(keys, KeyBuffer{key::esc});
 }
 
+// Keys typed ahead mean the program may never wait, so looking at the
+// keyboard shows what was written: a screen is never skipped.
+TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
+  Terminal terminal(slave, slave);
+  Screen screen = some_screen();
+  KeyBuffer keys;
+  type("ab");
+  usleep(20000);
+  terminal.poll_keys(screen, keys);
+  EXPECT_EQ(keys, (KeyBuffer{key::a, key::b}));
+  screen.gotoxy(1, 3);
+  screen.write_stream("next screen");
+  terminal.poll_keys(screen, keys);
+  testing_vt::VtEmulator vt(80, 25);
+  vt.feed(output());
+  EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
+  EXPECT_EQ(vt.row_text(3).substr(0, 11), "next screen");
+}
+
 TEST_F(PseudoTerminal, KeysTypedDuringADelayAreKept) {
   Terminal terminal(slave, slave);
   const Screen screen;
