@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The command outside its screen: arguments, a missing terminal, and the
+# The command outside its screen: a missing terminal, arguments, and the
 # installed files.
 #
 # Usage: command_line_test.sh BUILD_DIR
@@ -29,11 +29,10 @@ expect_run() {
   matches "$work/err" "$err_pattern" || fail "$name: stderr [$(cat "$work/err")] does not match [$err_pattern]"
 }
 
-expect_run "--version" 0 '^progresija [0-9]+\.[0-9]+\.[0-9]+$' '' "$program" --version
-expect_run "--help" 0 '^Usage: progresija$' '' "$program" --help
-expect_run "an unknown argument" 2 '' "unexpected argument '-x'" "$program" -x
-expect_run "two arguments" 2 '' "unexpected argument '--help'" "$program" --help --version
-expect_run "no terminal" 2 '' '^progresija: standard input and output must be a terminal$' "$program"
+no_terminal='^progresija: standard input and output must be a terminal$'
+expect_run "no terminal" 2 '' "$no_terminal" "$program"
+# The program takes no arguments; any given change nothing.
+expect_run "arguments are ignored" 2 '' "$no_terminal" "$program" --help -x
 
 # Installing puts the program into bin and its manual page into man1.
 prefix="$work/prefix"
@@ -47,7 +46,7 @@ if cmake --install "$build" --prefix "$prefix" >/dev/null; then
   else
     fail "install: no share/man/man1/progresija.1"
   fi
-  expect_run "installed --version" 0 '^progresija ' '' "$prefix/bin/progresija" --version
+  expect_run "the installed program" 2 '' "$no_terminal" "$prefix/bin/progresija"
 else
   fail "cmake --install failed"
 fi
