@@ -199,8 +199,36 @@ Code character_key(char c, Modifiers modifiers) {
   return make_code(key.scan, static_cast<unsigned char>(c));
 }
 
+// The keypad keys, which the kitty protocol reports by code points of their
+// own, from 57399 (keypad 0) to 57427 (the middle key without Num Lock).
+constexpr unsigned first_keypad_code = 57399;
+constexpr unsigned last_keypad_code = 57427;
+
+// With Num Lock the digit and operator keys type their characters; on the
+// PC the digits keep the scan codes of the navigation keys they share a
+// key with, and Enter and "/" have codes of their own.
+Code keypad_key(unsigned code, Modifiers modifiers) {
+  constexpr std::array<Code, 17> typing = {
+      0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939,  // 0-9
+      0x532E, 0xE02F, 0x372A, 0x4A2D, 0x4E2B, 0xE00D,                                  // . / * - + Enter
+      0x0D3D,  // "=", which a PC keypad lacks: the main keyboard's
+  };
+  constexpr std::array<ModifiedCodes, 10> navigation = {left,    right, up,  down,   page_up,
+                                                        page_down, home, end, insert, del};
+  const unsigned index = code - first_keypad_code;
+  if (index < typing.size()) {
+    if (modifiers.ctrl || modifiers.alt) return key::unknown_sequence;
+    return typing[index];
+  }
+  constexpr unsigned separator = 17;  // the "," some keypads have
+  if (index == separator) return character_key(',', modifiers);
+  if (index - separator - 1 < navigation.size()) return pick(navigation[index - separator - 1], modifiers);
+  return 0x4C00;  // the middle key, 5 without Num Lock
+}
+
 // A key reported as CSI <code> ; <modifiers> u, by its Unicode code point.
 Code kitty_key(unsigned code, Modifiers modifiers) {
+  if (code >= first_keypad_code && code <= last_keypad_code) return keypad_key(code, modifiers);
   switch (code) {
     case 27: return key::esc;
     case 13: return pick({key::enter, key::enter, 0x1C0A, 0x1C00}, modifiers);
