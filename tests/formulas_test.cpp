@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "console/headless.hpp"
+#include "console/headless/headless.hpp"
 #include "control/program.hpp"
 
 namespace formulas {
