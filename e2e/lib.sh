@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for end-to-end tests: the real binary in a tmux pane, driven by
 # send-keys and read back with capture-pane. Each test file gets its own
 # tmux server, so tests can run side by side.
