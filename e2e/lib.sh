@@ -7,6 +7,8 @@
 
 set -uo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/worked_examples.sh"
+
 PROGRAM=$(readlink -f "$1")
 SERVERS_STARTED=0
 SOCKET="progresija-e2e-$$-0"
