@@ -9,7 +9,7 @@ start_program 80 25
 wait_for_text "Izvelieties formulu!" || fail "no menu"
 expect_rows "menu rows" 1 11 "$(menu_rows)"
 colours=$(screen_colours | head -n 3)
-expect_contains "title colour" "$colours" $'\e[37mIzvelieties formulu!'
+expect_eq "title colour" "$(text_colours 1 1)" "37/40"
 expect_contains "black background" "$colours" $'\e[40m'
 
 send e

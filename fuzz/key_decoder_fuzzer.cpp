@@ -9,8 +9,8 @@
 //
 // Checked: nothing crashes; everything decoded is a known kind and no key
 // code is 0; after a read nothing already due stays held; after the input
-// ends, expire() past the timeout resolves whatever is held into exactly one
-// key and leaves nothing held; once held bytes are due, the decoder goes on
+// ends, expire() past the timeout resolves whatever is held into one key at
+// most (none for the unfinished start of an answer) and leaves nothing held; once held bytes are due, the decoder goes on
 // as a new one would; bytes read together decode as they do read one at a
 // time at the same moment; and then "abcde" and a lone ESC decode to
 // exactly a, b, c, d, e and Esc, the ESC only once its timeout has passed.
@@ -52,7 +52,7 @@ constexpr std::array<milliseconds, 16> pauses{
 
 bool is_known_kind(Decoded::Kind kind) {
   return kind == Decoded::Kind::key || kind == Decoded::Kind::kitty_flags ||
-         kind == Decoded::Kind::device_attributes;
+         kind == Decoded::Kind::device_attributes || kind == Decoded::Kind::answer;
 }
 
 void check_decoded(const std::vector<Decoded>& out) {
@@ -80,8 +80,9 @@ std::optional<std::vector<Decoded>> expected_after_timeout(const KeyDecoder& dec
   std::vector<Decoded> expected;
   KeyDecoder resolved = decoder;
   resolved.expire(now, expected);
-  fuzz::check(expected.size() == (due ? 1u : 0u),
-              "expire did not resolve the held bytes into exactly one key");
+  // The unfinished start of a terminal's answer resolves into nothing.
+  fuzz::check(expected.size() <= (due ? 1u : 0u),
+              "expire resolved the held bytes into more than one key");
   fuzz::check(!resolved.deadline(), "bytes still held after their timeout");
   KeyDecoder fresh;
   fresh.feed(chunk, now, expected);
@@ -171,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Decoded> out;
   decoder.expire(now, out);
   check_decoded(out);
-  fuzz::check(out.size() == (was_holding ? 1u : 0u),
-              "expire after the input did not resolve the held bytes into exactly one key");
+  fuzz::check(out.size() <= (was_holding ? 1u : 0u),
+              "expire after the input resolved the held bytes into more than one key");
   fuzz::check(!decoder.deadline(), "bytes still held after the timeout");
 
   check_menu_keys_decode(decoder, now);

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-ensure_packages cmake ninja-build clang libgtest-dev shellcheck g++-mingw-w64-x86-64-posix emscripten
+ensure_packages cmake ninja-build clang libncurses-dev libgtest-dev shellcheck g++-mingw-w64-x86-64-posix emscripten
 ensure_cmake_version
 
 echo "== clang with -Werror"

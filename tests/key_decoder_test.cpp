@@ -14,9 +14,10 @@ namespace console {
 // Readable failure messages: key codes in hex.
 void PrintTo(const Decoded& item, std::ostream* os) {
   char text[32];
-  const char* kind = item.kind == Decoded::Kind::key           ? "key"
-                     : item.kind == Decoded::Kind::kitty_flags ? "kitty_flags"
-                                                               : "device_attributes";
+  const char* kind = item.kind == Decoded::Kind::key                 ? "key"
+                     : item.kind == Decoded::Kind::kitty_flags       ? "kitty_flags"
+                     : item.kind == Decoded::Kind::device_attributes ? "device_attributes"
+                                                                     : "answer";
   std::snprintf(text, sizeof text, "%s 0x%04X", kind, static_cast<unsigned>(item.value));
   *os << text;
 }
@@ -36,6 +37,8 @@ Decoded k(key::Code code) { return {Decoded::Kind::key, code}; }
 const Decoded unknown = k(key::unknown_sequence);
 const Decoded foreign = k(key::foreign_character);
 const Decoded esc = k(key::esc);
+const Decoded attributes{Decoded::Kind::device_attributes, 0};
+const Decoded answer{Decoded::Kind::answer, 0};
 
 struct Case {
   std::string bytes;  // "\033" is ESC (octal, so a following letter or digit stays apart)
@@ -43,6 +46,7 @@ struct Case {
 };
 
 const std::string overlong_parameters(40, '1');
+const std::string overlong_answer = "\033[?64" + std::string(200, ';') + "1;2";
 
 const std::vector<Case> cases = {
     // Characters: the US-layout key that types them, shifted ones included.
@@ -152,9 +156,19 @@ const std::vector<Case> cases = {
     {"\033[?1;2c", {{Decoded::Kind::device_attributes, 0}}},
     {"\033[?1u\033[?62c",
      {{Decoded::Kind::kitty_flags, 1}, {Decoded::Kind::device_attributes, 0}}},
+    // Answers of any length are never keys; what is cut short of one is dropped.
+    {overlong_answer + "c", {attributes}}, {overlong_answer + "R", {answer}},
+    {overlong_answer + "c" "a", {attributes, k(key::a)}},
+    {"\033[?64;1;2", {}}, {"\033[?64;1;2\r", {k(key::enter)}}, {"\033[>0;2", {}},
+    {overlong_answer + "\033[?1;2c", {attributes}},
+    // Other answers: secondary attributes, cursor positions, status and mode
+    // reports. A row of 1 makes it Shift-F3, which xterm sends in that form.
+    {"\033[>0;276;0c", {answer}}, {"\033[>41;379;0c", {answer}}, {"\033[12;40R", {answer}},
+    {"\033[25;80R", {answer}}, {"\033[?12;40;1R", {answer}}, {"\033[?10n", {answer}},
+    {"\033[?2004;2$y", {answer}}, {"\033[1;2R", {k(0x5600)}}, {"\033[R", {k(0x3D00)}},
 
     // Sequences not known: one unknown_sequence each, never split into keys.
-    {"\033[>1;2c", {unknown}}, {"\033[=5u", {unknown}}, {"\033[?u", {unknown}},
+    {"\033[>1;2u", {unknown}}, {"\033[=5u", {unknown}}, {"\033[?u", {unknown}},
     {"\033[?25h", {unknown}}, {"\033[<0;10;5M", {unknown}}, {"\033[x", {unknown}},
     {"\033[1;5X", {unknown}}, {"\033[99~", {unknown}}, {"\033[16~", {unknown}},
     {"\033[1 q", {unknown}}, {"\033[[Z", {unknown}}, {"\033[[1A", {unknown}},
@@ -300,6 +314,85 @@ TEST(KeyDecoderTest, HeldBytesWaitForTheTimeoutAndNoLonger) {
     decoder.expire(t0 + long_after, out);
     EXPECT_EQ(out, c.expected);
   }
+}
+
+// The primary device attributes answers recorded from the emulators: the
+// start-up query's answer in each, never a key, however it is split up.
+TEST(KeyDecoderTest, EveryEmulatorsDeviceAttributesAnswerIsNoKey) {
+  const std::vector<std::pair<const char*, std::string>> answers = {
+      {"xterm 379", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+      {"VTE 0.70", "\033[?65;1;9c"},
+      {"alacritty 0.11", "\033[?6c"},
+      {"rxvt-unicode, GNU screen, tmux", "\033[?1;2c"},
+      {"libvterm 0.1.4", "\033[?1;2c"},
+  };
+  for (const auto& [emulator, bytes] : answers) {
+    SCOPED_TRACE(emulator);
+    EXPECT_EQ(decode_at_once(bytes), Output{attributes});
+    EXPECT_EQ(decode_byte_by_byte(bytes), Output{attributes});
+    EXPECT_EQ(decode_at_once("a" + bytes + "\r"), (Output{k(key::a), attributes, k(key::enter)}));
+    // In pieces, each a long while after the one before.
+    for (std::size_t split = 1; split < bytes.size(); ++split) {
+      KeyDecoder decoder;
+      Output out;
+      decoder.expect_answer(t0 + 300ms);
+      decoder.feed(bytes.substr(0, split), t0, out);
+      decoder.expire(t0 + 200ms, out);
+      decoder.feed(bytes.substr(split), t0 + 250ms, out);
+      decoder.expire(t0 + long_after, out);
+      EXPECT_EQ(out, Output{attributes}) << "split after " << split;
+      EXPECT_FALSE(decoder.answer_expected());
+    }
+  }
+}
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> feeds;  // at t0 + first
+  Output expected;
+};
+
+// While the device attributes answer is expected (by t0 + 300 ms), the
+// start of it is never taken for the Esc key.
+TEST(KeyDecoderTest, WhileAnAnswerIsExpectedALoneEscWaitsForIt) {
+  const std::vector<AnswerCase> answer_cases = {
+      {"ESC, then the rest of the answer", {{0ms, "\033"}, {250ms, "[?62;22c"}}, {attributes}},
+      {"ESC [, then the rest", {{0ms, "\033["}, {250ms, "?1;2c"}}, {attributes}},
+      {"the Esc key, then the answer", {{0ms, "\033"}, {100ms, "\033[?1;2c"}}, {esc, attributes}},
+      {"a key, then the answer", {{0ms, "a"}, {100ms, "\033[?1;2c"}}, {k(key::a), attributes}},
+      {"no answer: Esc once the wait is over", {{0ms, "\033"}, {400ms, "a"}}, {esc, k(key::a)}},
+      {"Esc after the answer is known at once", {{0ms, "\033[?6c"}, {10ms, "\033"}, {35ms, "a"}},
+       {attributes, esc, k(key::a)}},
+      {"an unfinished answer is dropped, not typed", {{0ms, "\033[?64;1"}, {500ms, "5\r"}},
+       {k(0x0635), k(key::enter)}},
+  };
+  for (const AnswerCase& c : answer_cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    decoder.expect_answer(t0 + 300ms);
+    Output out;
+    for (const auto& [offset, bytes] : c.feeds) {
+      decoder.expire(t0 + offset, out);
+      decoder.feed(bytes, t0 + offset, out);
+    }
+    decoder.expire(t0 + long_after, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(KeyDecoderTest, AHeldEscIsDueWhenTheAnswerWouldBe) {
+  KeyDecoder decoder;
+  Output out;
+  decoder.expect_answer(t0 + 300ms);
+  decoder.feed("\033", t0, out);
+  EXPECT_EQ(decoder.deadline(), t0 + 300ms);
+  decoder.expire(t0 + 299ms, out);
+  EXPECT_EQ(out, Output{});
+  decoder.expire(t0 + 300ms, out);
+  EXPECT_EQ(out, Output{esc});
+  EXPECT_FALSE(decoder.answer_expected());
+  decoder.feed("\033", t0 + 310ms, out);
+  EXPECT_EQ(decoder.deadline(), t0 + 310ms + KeyDecoder::default_esc_timeout);
 }
 
 }  // namespace

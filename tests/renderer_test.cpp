@@ -71,11 +71,13 @@ void random_edit(Screen& screen, std::mt19937& random) {
 }
 
 TEST(Renderer, EveryFrameShowsTheScreenExactly) {
+  for (const bool bce : {true, false})
   for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 40}, TerminalSize{80, 30}, TerminalSize{81, 25}}) {
-    SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows);
+    SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows << (bce ? " erasing in colour" : " erasing in the default colours"));
     std::mt19937 random(20261222);
-    VtEmulator vt(size.columns, size.rows);
-    Renderer renderer;
+    VtEmulator vt(size.columns, size.rows, bce);
+    vt.feed("\x1b[44mstale text\x1b[0m");
+    Renderer renderer({.erase_fills_background = bce});
     Screen screen = menu_like_screen();
     for (int frame = 0; frame < 300; ++frame) {
       for (int edit = random() % 6; edit >= 0; --edit) random_edit(screen, random);
@@ -238,6 +240,70 @@ TEST(Renderer, InvalidateRepaintsEverything) {
   renderer.render(screen, {80, 25}, bytes);
   vt.feed(bytes);
   expect_shows(vt, screen, {80, 25});
+}
+
+// Where erasing shows the terminal's own background, blanks are written
+// as blanks: every cell once in the first frame, and afterwards only the
+// cells that change.
+TEST(Renderer, WithoutColouredErasingBlanksAreWrittenOnlyWhereTheyChange) {
+  const RendererOptions no_bce{.erase_fills_background = false};
+  for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 40}}) {
+    SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows);
+    Renderer renderer(no_bce);
+    VtEmulator vt(size.columns, size.rows, false);
+    Screen screen = menu_like_screen();
+    std::string bytes;
+    renderer.render(screen, size, bytes);
+    vt.feed(bytes);
+    EXPECT_EQ(difference(vt, screen, size), "");
+    // Every cell once, and no more than a row's cursor move on top of each row.
+    const std::size_t cells = static_cast<std::size_t>(size.columns * size.rows);
+    EXPECT_LE(bytes.size(), cells + 10u * static_cast<std::size_t>(size.rows) + 40u);
+
+    bytes.clear();
+    renderer.render(screen, size, bytes);
+    EXPECT_EQ(bytes, "");
+
+    // A cleared screen with one heading: the old text's cells become
+    // blanks, every other blank stays as it is.
+    screen.clrscr();
+    screen.write_stream("          Formula -  Sn = ( A1 + An ) : 2 * n\n\n");
+    bytes.clear();
+    renderer.render(screen, size, bytes);
+    vt.feed(bytes);
+    EXPECT_EQ(difference(vt, screen, size), "");
+    EXPECT_LE(bytes.size(), 160u) << bytes;
+  }
+}
+
+// The erase sequences (ED, EL, ECH) in `bytes`, each with the SGR before it.
+std::vector<std::string> erases_with_colours(const std::string& bytes) {
+  std::vector<std::string> found;
+  std::string last_sgr;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos) break;
+    const std::string sequence = bytes.substr(at, end - at + 1);
+    if (bytes[end] == 'm') last_sgr = sequence;
+    if (bytes[end] == 'J' || bytes[end] == 'K' || bytes[end] == 'X') found.push_back(last_sgr + sequence);
+  }
+  return found;
+}
+
+TEST(Renderer, WithoutColouredErasingNothingIsErasedInTheScreensColours) {
+  Renderer renderer({.erase_fills_background = false});
+  Screen screen = menu_like_screen();
+  std::string bytes;
+  for (int frame = 0; frame < 3; ++frame) {
+    renderer.render(screen, {100, 40}, bytes);
+    screen.textbackground(frame + 1);
+    screen.clrscr();
+  }
+  EXPECT_EQ(erases_with_colours(bytes), std::vector<std::string>{"\x1b[0m\x1b[2J"});
+  std::string with_bce;
+  Renderer bce_renderer;
+  bce_renderer.render(menu_like_screen(), {100, 40}, with_bce);
+  EXPECT_EQ(erases_with_colours(with_bce), std::vector<std::string>{"\x1b[0;37;40m\x1b[2J"});
 }
 
 }  // namespace

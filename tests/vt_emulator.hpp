@@ -21,7 +21,11 @@ struct VtCell {
 
 class VtEmulator {
  public:
-  VtEmulator(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
+  // `erase_fills_background`: erasing fills with the current background
+  // (the terminfo flag bce), as xterm does; without it, with the
+  // terminal's default one, as GNU screen does.
+  VtEmulator(int columns, int rows, bool erase_fills_background = true)
+      : columns_(columns), rows_(rows), cells_(columns * rows), erase_fills_background_(erase_fills_background) {}
 
   void feed(std::string_view bytes) {
     for (char ch : bytes) take(static_cast<unsigned char>(ch));
@@ -183,7 +187,7 @@ class VtEmulator {
 
   void erase(int from_column, int row, int to_column, int to_row) {
     for (int y = row; y <= to_row; ++y)
-      for (int x = from_column; x <= to_column; ++x) at(x, y) = VtCell{U' ', 39, bg_};
+      for (int x = from_column; x <= to_column; ++x) at(x, y) = VtCell{U' ', 39, erase_fills_background_ ? bg_ : 49};
   }
   void erase_rows(int from, int to) {
     if (from <= to) erase(1, from, columns_, to);
@@ -195,6 +199,7 @@ class VtEmulator {
   int columns_;
   int rows_;
   std::vector<VtCell> cells_;
+  bool erase_fills_background_;
   int x_ = 1;
   int y_ = 1;
   bool pending_wrap_ = false;

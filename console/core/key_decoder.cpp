@@ -256,15 +256,30 @@ std::optional<Parameters> parse_parameters(std::string_view text) {
 
 Decoded key_item(Code code) { return {Decoded::Kind::key, code}; }
 
-// CSI ? ... : the terminal answering a query.
-Decoded reply_meaning(std::string_view body, char final_byte) {
+// Private markers that open a terminal's answers: ESC [ ? and ESC [ >.
+bool is_answer_marker(char marker) { return marker == '?' || marker == '>'; }
+
+// CSI ? ... or CSI > ...: the terminal answering a query. `body` is what
+// follows the marker.
+Decoded answer_meaning(char marker, std::string_view body, char final_byte) {
+  const Decoded other_answer{Decoded::Kind::answer, 0};
+  if (marker == '>') return final_byte == 'c' ? other_answer : key_item(key::unknown_sequence);  // DA2
   if (final_byte == 'c') return {Decoded::Kind::device_attributes, 0};
   if (final_byte == 'u' && !body.empty()) {
     if (const std::optional<unsigned> flags = read_number(body)) {
       return {Decoded::Kind::kitty_flags, static_cast<std::uint16_t>(std::min(*flags, 0xFFFFu))};
     }
   }
+  // DECXCPR's cursor position, a status report, DECRPM's mode report.
+  if (final_byte == 'R' || final_byte == 'n' || (final_byte == 'y' && body.ends_with('$'))) return other_answer;
   return key_item(key::unknown_sequence);
+}
+
+// What an answer longer than the decoder keeps means, known by its marker
+// and final byte alone.
+Decoded overlong_answer_meaning(char marker, char final_byte) {
+  if (marker == '?' && final_byte == 'c') return {Decoded::Kind::device_attributes, 0};
+  return {Decoded::Kind::answer, 0};
 }
 
 // ESC [ [ A..E: F1..F5 on the Linux console.
@@ -277,11 +292,13 @@ Code linux_function_key(std::string_view body, char final_byte) {
 
 // What "ESC [ body final" means; nothing for a key being released.
 std::optional<Decoded> csi_meaning(std::string_view body, char final_byte) {
-  if (body.starts_with('?')) return reply_meaning(body.substr(1), final_byte);
+  if (!body.empty() && is_answer_marker(body[0])) return answer_meaning(body[0], body.substr(1), final_byte);
   if (body.starts_with('[')) return key_item(linux_function_key(body.substr(1), final_byte));
   const std::optional<Parameters> parameters = parse_parameters(body);
   if (!parameters) return key_item(key::unknown_sequence);
   if (parameters->event == release_event) return std::nullopt;
+  // A cursor position report: keys that end in R have 1 for their row.
+  if (final_byte == 'R' && parameters->number > 1) return Decoded{Decoded::Kind::answer, 0};
   const Modifiers modifiers = modifiers_from(parameters->modifiers);
   if (final_byte == 'u') return key_item(kitty_key(parameters->number, modifiers));
   std::optional<NamedKey> named = letter_key(final_byte);
@@ -337,11 +354,23 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now, std::vector
 void KeyDecoder::expire(Clock::time_point now, std::vector<Decoded>& out) {
   const std::optional<Clock::time_point> due = deadline();
   if (due && now >= *due) resolve_held(out);
+  if (answer_due_ && now >= *answer_due_) answer_due_.reset();
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   if (pending_.empty()) return std::nullopt;
-  return last_byte_at_ + esc_timeout_;
+  const Clock::time_point timeout = last_byte_at_ + esc_timeout_;
+  if (answer_due_ && may_start_answer()) return std::max(timeout, *answer_due_);
+  return timeout;
+}
+
+// ESC [ ? or ESC [ > and more: no key starts so.
+bool KeyDecoder::holding_answer() const {
+  return pending_.size() >= 3 && pending_[1] == '[' && is_answer_marker(pending_[2]);
+}
+
+bool KeyDecoder::may_start_answer() const {
+  return pending_ == "\x1b" || pending_ == "\x1b[" || holding_answer();
 }
 
 void KeyDecoder::decode_byte(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
@@ -422,19 +451,27 @@ void KeyDecoder::hold(unsigned char byte, Clock::time_point now) {
 }
 
 void KeyDecoder::finish_sequence(unsigned char final_byte, std::vector<Decoded>& out) {
+  const char final_char = static_cast<char>(final_byte);
   std::optional<Decoded> meaning = key_item(key::unknown_sequence);
   if (!overlong_) {
     const std::string_view body = std::string_view(pending_).substr(2);
-    const char final_char = static_cast<char>(final_byte);
     meaning = pending_[1] == '[' ? csi_meaning(body, final_char) : ss3_meaning(body, final_char);
+  } else if (holding_answer()) {
+    meaning = overlong_answer_meaning(pending_[2], final_char);
   }
   clear();
-  if (meaning) out.push_back(*meaning);
+  if (!meaning) return;
+  if (meaning->kind == Decoded::Kind::device_attributes) answer_due_.reset();
+  out.push_back(*meaning);
 }
 
 // What the held bytes mean when nothing more comes to complete them, whether
 // time ran out or a byte arrived that cannot continue them.
 void KeyDecoder::resolve_held(std::vector<Decoded>& out) {
+  if (holding_answer()) {
+    clear();  // the rest of an answer, which is no key
+    return;
+  }
   Code code = key::unknown_sequence;
   if (static_cast<unsigned char>(pending_[0]) != esc_byte) {
     code = key::foreign_character;

@@ -43,16 +43,21 @@ bool looks_same(const Cell& a, const Cell& b) {
 
 int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
 
+// What the renderer records for a cell whose look on the terminal it does
+// not know: it matches no cell of a screen, so the next frame writes it.
+constexpr Cell unknown_cell{'\0', Colours{0xFF, 0xFF}};
+
 }  // namespace
 
 void Renderer::render(const Screen& screen, TerminalSize size, std::string& out) {
-  if (size.columns < columns || size.rows < rows) {
+  if (!fits(size)) {
     if (state_ != State::notice || size != size_) show_notice(size, out);
     size_ = size;
     return;
   }
-  if (state_ != State::screen || size != size_) repaint_from_blank(screen, out);
+  const bool repaint = state_ != State::screen || size != size_;
   size_ = size;
+  if (repaint) repaint_from_blank(screen, out);
   const int tail = blank_tail_start(screen);
   for (int row = 1; row <= rows; ++row) {
     if (update_row(screen, row, tail, out) == RowUpdate::erased_to_end) break;
@@ -83,19 +88,42 @@ void Renderer::release(std::string& out) {
 }
 
 void Renderer::repaint_from_blank(const Screen& screen, std::string& out) {
-  // Erase sequences fill with the current background, so the blank screen
-  // costs a few bytes instead of two thousand blanks. On a larger terminal
-  // the area beyond the 80x25 screen takes the same background, as the
-  // rest of a PC monitor would.
+  // Where erase sequences fill with the current background, the blank
+  // screen costs a few bytes instead of two thousand blanks. On a larger
+  // terminal the area beyond the 80x25 screen takes the same background,
+  // as the rest of a PC monitor would.
   const Colours blank = screen.cell(1, 1).colours;
   out += ansi::cursor_home;
   cursor_x_ = cursor_y_ = 1;
   colours_known_ = false;
-  set_colours(blank, out);
-  out += ansi::erase_screen;
   outside_bg_ = blank.bg;
-  shown_.fill(Cell{' ', blank});
   state_ = State::screen;
+  if (options_.erase_fills_background) {
+    set_colours(blank, out);
+    out += ansi::erase_screen;
+    shown_.fill(Cell{' ', blank});
+    return;
+  }
+  // Erasing shows the terminal's own background: it only clears what was
+  // there, and every cell is then written, blanks as blanks.
+  out += ansi::reset_colours;
+  out += ansi::erase_screen;
+  shown_.fill(unknown_cell);
+  paint_outside(out);
+}
+
+// Writes blanks on the screen's background beyond the 80x25 screen, where
+// erasing cannot paint it.
+void Renderer::paint_outside(std::string& out) {
+  for (int row = 1; row <= size_.rows; ++row) {
+    const int first = row <= rows ? columns + 1 : 1;
+    if (first > size_.columns) continue;
+    move_to(first, row, out);
+    set_background({light_gray, static_cast<std::uint8_t>(outside_bg_)}, out);
+    out.append(static_cast<std::size_t>(size_.columns - first + 1), ' ');
+    // Past the last column terminals differ in where the cursor is.
+    cursor_x_ = cursor_y_ = unknown_position;
+  }
 }
 
 void Renderer::show_notice(TerminalSize size, std::string& out) {
@@ -136,10 +164,11 @@ Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blan
   for (int column = 1; column <= columns; ++column) {
     const Cell& wanted = screen.cell(column, row);
     if (looks_same(shown_[cell_index(column, row)], wanted)) continue;
-    if (cell_index(column, row) >= blank_tail && try_erase_to_end(screen, column, row, out)) {
+    const bool may_erase = options_.erase_fills_background;
+    if (may_erase && cell_index(column, row) >= blank_tail && try_erase_to_end(screen, column, row, out)) {
       return RowUpdate::erased_to_end;
     }
-    if (is_blank(wanted.ch)) {
+    if (may_erase && is_blank(wanted.ch)) {
       const int erased_up_to = try_erase_blank_run(screen, column, row, out);
       if (erased_up_to != 0) {
         column = erased_up_to;

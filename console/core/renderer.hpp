@@ -13,6 +13,13 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
+// What the renderer may rely on in the terminal, as its description says.
+struct RendererOptions {
+  // Erasing (ED, ECH) fills with the current background colour (terminfo's
+  // bce). Where it does not, blanks are written as blanks.
+  bool erase_fills_background = true;
+};
+
 // Turns the screen model into the bytes that show it on a terminal that
 // understands the usual ANSI sequences and 16-colour SGR. It remembers what
 // the terminal shows, so each frame sends only the cells that changed, skips
@@ -20,6 +27,11 @@ struct TerminalSize {
 // shortest sequence. Pure: nothing here touches a file descriptor.
 class Renderer {
  public:
+  explicit Renderer(RendererOptions options = {}) : options_(options) {}
+
+  // Whether a terminal of `size` can show the 80x25 screen.
+  static bool fits(TerminalSize size) { return size.columns >= columns && size.rows >= rows; }
+
   // Appends to `out` what brings the terminal to `screen`: the 80x25 screen
   // at the top-left of a terminal at least that large (the rest cleared to
   // the screen's background), or
@@ -42,6 +54,7 @@ class Renderer {
   enum class RowUpdate { done, erased_to_end };
 
   void repaint_from_blank(const Screen& screen, std::string& out);
+  void paint_outside(std::string& out);
   void show_notice(TerminalSize size, std::string& out);
   int blank_tail_start(const Screen& screen) const;
   RowUpdate update_row(const Screen& screen, int row, int blank_tail, std::string& out);
@@ -54,6 +67,7 @@ class Renderer {
   void move_to(int column, int row, std::string& out);
   std::string cheapest_move(int column, int row) const;
 
+  RendererOptions options_;
   std::array<Cell, columns * rows> shown_{};
   State state_ = State::unknown;
   TerminalSize size_;

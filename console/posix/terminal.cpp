@@ -3,8 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "console/core/ansi.hpp"
 #include "console/core/exit_status.hpp"
+#include "console/posix/terminfo.hpp"
 
 namespace console {
 
@@ -21,20 +24,30 @@ constexpr std::chrono::milliseconds answer_wait{300};
 
 constexpr std::size_t read_chunk = 4096;
 
+// The renderer's options from the terminal's description; refuses a
+// terminal the screen cannot be drawn on.
+RendererOptions renderer_options_for(int output) {
+  const TerminalDescription description = describe_terminal(std::getenv("TERM"), output);
+  if (!description.can_position_cursor) {
+    throw NoConsole("the terminal (TERM=" + description.name + ") cannot position the cursor");
+  }
+  return {.erase_fills_background = description.erase_fills_background};
+}
+
 }  // namespace
 
-Terminal::Terminal(int input, int output) : tty_(input, output) {
+Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
   update_size();
   take_over();
   output_ += ansi::query_keyboard_protocol;  // goes out with the first frame
   output_ += ansi::query_device_attributes;
-  queried_at_ = Clock::now();
+  decoder_.expect_answer(Clock::now() + answer_wait);
 }
 
 Terminal::~Terminal() {
   if (finished_) return;
   nosound();
-  drain_query_answers();
+  swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
 }
@@ -76,6 +89,34 @@ void Terminal::present(const Screen& screen) {
   flush();
 }
 
+// The tone asked for since the last frame, now that the frame is shown:
+// the speaker, the Linux console's bell tuned to it and lasting
+// `duration`, or else the terminal's bell.
+void Terminal::start_tone(std::optional<std::chrono::milliseconds> duration) {
+  const unsigned hz = tone_hz_;
+  tone_hz_ = 0;
+  if (hz == 0 || tty_.start_speaker(hz)) return;
+  if (tty_.on_linux_console() && duration) {
+    output_ += ansi::bell_pitch;
+    output_ += std::to_string(hz);
+    output_ += ansi::linux_private_end;
+    output_ += ansi::bell_duration;
+    output_ += std::to_string(duration->count());
+    output_ += ansi::linux_private_end;
+    output_ += ansi::bell;
+    output_ += ansi::default_bell;
+  } else {
+    output_ += ansi::bell;
+  }
+  flush();
+}
+
+// While the notice for a too small terminal shows, nothing goes on: keys
+// are collected, and a resize that makes room shows the screen again.
+void Terminal::wait_until_shown(KeyBuffer& keys) {
+  while (!screen_shown()) wait_once(keys, Clock::time_point::max());
+}
+
 void Terminal::flush() {
   if (output_.empty()) return;
   const bool written = tty_.write_all(output_);
@@ -87,52 +128,44 @@ void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
   // What was written shows before the keyboard is looked at, even when keys
   // typed ahead mean the program never waits.
   present(screen);
+  wait_until_shown(keys);
+  start_tone(std::nullopt);
   wait_once(keys, Clock::now());
+  wait_until_shown(keys);
 }
 
 void Terminal::wait_for_key(const Screen& screen, KeyBuffer& keys) {
   present(screen);
-  while (keys.empty()) wait_once(keys, Clock::time_point::max());
+  wait_until_shown(keys);
+  start_tone(std::nullopt);
+  while (keys.empty() || !screen_shown()) wait_once(keys, Clock::time_point::max());
 }
 
 void Terminal::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
-  if (bell_hz_ != 0) {
-    // The Linux console's bell, tuned to the tone and lasting the delay.
-    output_ += ansi::bell_pitch;
-    output_ += std::to_string(bell_hz_);
-    output_ += ansi::linux_private_end;
-    output_ += ansi::bell_duration;
-    output_ += std::to_string(duration.count());
-    output_ += ansi::linux_private_end;
-    output_ += ansi::bell;
-    output_ += ansi::default_bell;
-    bell_hz_ = 0;
-  }
   present(screen);
+  wait_until_shown(keys);
+  start_tone(duration);
   const auto end = Clock::now() + duration;
   while (Clock::now() < end) wait_once(keys, end);
+  wait_until_shown(keys);
 }
 
 void Terminal::sound(unsigned hz) {
   nosound();
-  if (hz == 0) return;
-  if (tty_.start_speaker(hz)) return;
-  if (tty_.on_linux_console())
-    bell_hz_ = hz;
-  else
-    output_ += ansi::bell;
+  tone_hz_ = hz;
 }
 
 void Terminal::nosound() {
   tty_.stop_speaker();
-  bell_hz_ = 0;
+  tone_hz_ = 0;
 }
 
 void Terminal::finish(const Screen& screen) {
   if (finished_) return;
   nosound();
   if (quit_status_ != exit_status::console_lost) renderer_.render(screen, size_, output_);
-  drain_query_answers();
+  flush();
+  swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
   finished_ = true;
@@ -184,8 +217,8 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
         }
         break;
       case Decoded::Kind::device_attributes:
-        attributes_answered_ = true;
-        break;
+      case Decoded::Kind::answer:
+        break;  // the decoder keeps track of the answers it expects
     }
   }
 }
@@ -205,17 +238,17 @@ void Terminal::handle_events(const Tty::Events& events) {
   }
 }
 
-void Terminal::drain_query_answers() {
+void Terminal::swallow_outstanding_answers() {
   // An answer still on its way would otherwise land in the shell's input.
-  const auto deadline = queried_at_ + answer_wait;
-  while (tty_.modes_taken() && !attributes_answered_ && quit_status_ != exit_status::console_lost) {
-    char bytes[256];
-    const std::size_t count = tty_.read_until(bytes, sizeof bytes, deadline);
-    if (count == 0) return;
-    decoder_.feed(std::string_view(bytes, count), Clock::now(), decoded_);
-    for (const Decoded& item : decoded_)
-      if (item.kind == Decoded::Kind::device_attributes) attributes_answered_ = true;
+  // Keys typed meanwhile go with it: the program has ended.
+  while (tty_.modes_taken() && quit_status_ != exit_status::console_lost) {
+    decoder_.expire(Clock::now(), decoded_);
     decoded_.clear();
+    const std::optional<Clock::time_point> due = decoder_.answer_due();
+    if (!due) return;
+    char bytes[256];
+    const std::size_t count = tty_.read_until(bytes, sizeof bytes, *due);
+    decoder_.feed(std::string_view(bytes, count), Clock::now(), decoded_);
   }
 }
 

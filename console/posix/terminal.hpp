@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,16 @@ namespace console::posix {
 
 // The console on a real terminal: what is typed decoded into PC key codes,
 // the screen presented through the renderer in one write per frame, the
-// tone on the Linux console's speaker or as the terminal bell. At start it
-// asks which keyboard protocol the terminal speaks; a terminal that speaks
-// the kitty protocol is switched to it, so Esc is known at once.
+// tone on the Linux console's speaker or as the terminal bell, started once
+// the frame it follows is shown. At start it asks which keyboard protocol
+// the terminal speaks; a terminal that speaks the kitty protocol is
+// switched to it, so Esc is known at once. What the terminal can do comes
+// from its terminfo description; one that cannot position the cursor
+// (TERM=dumb) is refused before anything is written to it.
+//
+// While the terminal is too small for the screen, a notice asks for more
+// room and the program waits: keys typed meanwhile stay in the buffer and
+// are handled once the screen is shown again.
 //
 // Where the program waits, a resize repaints, Ctrl-Z or SIGTSTP suspends
 // with the terminal given back, and Ctrl-C, SIGINT, SIGTERM, SIGHUP or a
@@ -23,7 +31,8 @@ namespace console::posix {
 class Terminal final : public Backend {
  public:
   // Takes over the terminal: `input` and `output` must be descriptors of
-  // one terminal. Throws NoConsole when they are not.
+  // one terminal that can position the cursor. Throws NoConsole when they
+  // are not.
   Terminal(int input, int output);
   // Gives the terminal back as it was found, if finish() has not.
   ~Terminal() override;
@@ -46,6 +55,9 @@ class Terminal final : public Backend {
   void give_back();
   void suspend();
   void present(const Screen& screen);
+  void start_tone(std::optional<std::chrono::milliseconds> duration);
+  bool screen_shown() const { return Renderer::fits(size_); }
+  void wait_until_shown(KeyBuffer& keys);
   void flush();
   // Waits for input or a signal until `deadline` (forever when it is max()),
   // handling whatever arrives. Returns once something was handled or the
@@ -54,7 +66,7 @@ class Terminal final : public Backend {
   void read_input(KeyBuffer& keys);
   void handle_decoded(KeyBuffer& keys);
   void handle_events(const Tty::Events& events);
-  void drain_query_answers();
+  void swallow_outstanding_answers();
   void update_size();
   void record_undo();
   void quit_if_asked() const;
@@ -62,10 +74,8 @@ class Terminal final : public Backend {
 
   Tty tty_;
   bool kitty_enabled_ = false;
-  bool attributes_answered_ = false;
   bool finished_ = false;
-  Clock::time_point queried_at_{};
-  unsigned bell_hz_ = 0;  // a tone the bell will sound during the next delay
+  unsigned tone_hz_ = 0;  // a tone to start once the next frame is shown
   KeyDecoder decoder_;
   std::vector<Decoded> decoded_;
   Renderer renderer_;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace console::posix {
+
+// What the terminal's own description in the terminfo database says about
+// the few things the program depends on.
+struct TerminalDescription {
+  std::string name;                    // $TERM
+  bool known = false;                  // terminfo has an entry for it
+  bool can_position_cursor = true;     // cup, and not a hard-copy terminal
+  bool erase_fills_background = true;  // bce
+  int colours = 0;                     // colors, or 0 where not given
+};
+
+// Looks `term` up in terminfo (ncurses' libtinfo), for the terminal on
+// `fd`. A name terminfo does not know, or none at all, is described as
+// xterm-like: it positions the cursor and erases in the current colours.
+TerminalDescription describe_terminal(const char* term, int fd);
+
+}  // namespace console::posix
