@@ -13,6 +13,10 @@ PROGRAM=$(readlink -f "$1")
 SERVERS_STARTED=0
 SOCKET="progresija-e2e-$$-0"
 WORK=$(mktemp -d)
+# The servers' sockets go in a directory of this run's own, removed with it,
+# so no run leaves socket files behind in /tmp.
+SOCKETS=$(mktemp -d)
+export TMUX_TMPDIR=$SOCKETS
 FAILURES=0
 CURRENT_TEST=""
 # How long a wait lasts unless told otherwise; a slow run (under valgrind)
@@ -23,7 +27,7 @@ tmux_() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
   tmux_ kill-server >/dev/null 2>&1
-  rm -rf "$WORK"
+  rm -rf "$WORK" "$SOCKETS"
 }
 trap cleanup EXIT
 
