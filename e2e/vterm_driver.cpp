@@ -115,6 +115,11 @@ int sgr_background(const VTermColor& colour) {
   return index < 8 ? 40 + index : 100 + index - 8;
 }
 
+void append_word(std::string& joined, const std::string& word) {
+  if (!joined.empty()) joined += ' ';
+  joined += word;
+}
+
 bool is_blank(const VTermScreenCell& cell) { return cell.chars[0] == 0 || cell.chars[0] == ' '; }
 
 void print_text() {
@@ -140,7 +145,7 @@ void print_colours(int first, int last) {
     }
   }
   std::string joined;
-  for (const std::string& pair : pairs) joined += (joined.empty() ? "" : " ") + pair;
+  for (const std::string& pair : pairs) append_word(joined, pair);
   std::cout << joined << '\n';
 }
 
@@ -149,7 +154,7 @@ void print_backgrounds() {
   for (int row = 0; row < session.rows; ++row)
     for (int column = 0; column < session.columns; ++column) backgrounds.insert(sgr_background(cell_at(row, column).bg));
   std::string joined;
-  for (int background : backgrounds) joined += (joined.empty() ? "" : " ") + std::to_string(background);
+  for (int background : backgrounds) append_word(joined, std::to_string(background));
   std::cout << joined << '\n';
 }
 

@@ -8,3 +8,4 @@ ensure_cmake_version
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+bash scripts/test-terminals.sh

@@ -323,7 +323,8 @@ TEST(KeyDecoderTest, EveryEmulatorsDeviceAttributesAnswerIsNoKey) {
       {"xterm 379", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c"},
       {"VTE 0.70", "\033[?65;1;9c"},
       {"alacritty 0.11", "\033[?6c"},
-      {"rxvt-unicode, GNU screen, tmux", "\033[?1;2c"},
+      {"rxvt-unicode 9.30, GNU screen 4.9, tmux 3.3", "\033[?1;2c"},
+      {"kitty 0.26", "\033[?62;c"},
       {"libvterm 0.1.4", "\033[?1;2c"},
   };
   for (const auto& [emulator, bytes] : answers) {

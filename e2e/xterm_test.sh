@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The terminal checks in xterm under Xvfb: keys typed with xdotool, the
+# screen read back from xterm's own print-immediate dump of what it shows
+# (text with its colours), the bells from xterm's log of what it received.
+#
+# Usage: xterm_test.sh PROGRAM [EMULATOR_TERM]
+set -uo pipefail
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/worked_examples.sh"
+source "$here/sgr_screen.sh"
+source "$here/terminal_checks.sh"
+
+PROGRAM=$(readlink -f "$1")
+WORK=$(mktemp -d)
+XVFB_PID=""
+XTERM_PID=""
+WINDOW=""
+
+cleanup() {
+  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A display of its own among :70 to :79.
+start_display() {
+  local number
+  for number in 70 71 72 73 74 75 76 77 78 79; do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$number"
+    local tries
+    for tries in $(seq 50); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "no free X display among :70-:79" >&2
+  return 1
+}
+
+drv_run() {
+  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null && wait "$XTERM_PID" 2>/dev/null
+  rm -f "$WORK"/*
+  {
+    echo "stty -a > $WORK/stty-before"
+    [ "${1:-}" == smkx ] && echo "tput smkx"
+    echo "$PROGRAM; echo \$? > $WORK/status.tmp; date +%s%N > $WORK/ended"
+    echo "stty -a > $WORK/stty-after; mv $WORK/status.tmp $WORK/status; exec sleep 100000"
+  } > "$WORK/inner.sh"
+  xterm -geometry 80x25+0+0 -b 0 -l -lf "$WORK/log" \
+    -xrm "XTerm*printFileImmediate: $WORK/print" -xrm 'XTerm*printModeImmediate: 2' \
+    -xrm 'XTerm*printOptsImmediate: 1' \
+    -xrm 'XTerm.vt100.translations: #override Ctrl Shift <Key>F12: print-immediate()' \
+    -e env TERM=xterm bash "$WORK/inner.sh" &
+  XTERM_PID=$!
+  WINDOW=$(xdotool search --sync --onlyvisible --pid "$XTERM_PID" | head -n 1)
+  xdotool windowfocus --sync "$WINDOW"
+}
+
+drv_keys() {
+  local key
+  for key in "$@"; do
+    case $key in
+      Esc) xdotool key Escape ;;
+      Enter) xdotool key Return ;;
+      Space) xdotool key space ;;
+      Backspace) xdotool key BackSpace ;;
+      KP[0-9]) xdotool key "KP_${key#KP}" ;;
+      KPEnter) xdotool key KP_Enter ;;
+      KPPeriod) xdotool key KP_Decimal ;;
+      [A-Z]) xdotool key "shift+$(tr '[:upper:]' '[:lower:]' <<< "$key")" ;;
+      *) xdotool type "$key" ;;
+    esac
+  done
+}
+
+# What xterm shows, as it prints it itself.
+dump() {
+  local file
+  rm -f "$WORK"/print*
+  xdotool key ctrl+shift+F12
+  for _ in $(seq 50); do
+    file=$(ls "$WORK"/print* 2>/dev/null | head -n 1)
+    [ -n "$file" ] && sleep 0.05 && cat "$file" && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+drv_text() { dump | sgr_text; }
+drv_colours() { dump | sgr_text_colours "$1" "$2"; }
+# xterm's dump leaves out trailing blanks, so the backgrounds are read from
+# the pixels xterm drew: its default background is white (49), the PC's
+# black is black (40); the glyphs' colours are neither.
+drv_backgrounds() {
+  import -window "$WINDOW" -format %c histogram:info:- 2>/dev/null | awk '
+    /#000000/ { seen[40] = 1 }
+    /#FFFFFF/ { seen[49] = 1 }
+    END { for (b in seen) print b }' | sort -n | paste -sd ' ' -
+}
+drv_bells() { tr -cd '\a' < "$WORK/log" 2>/dev/null | wc -c; }
+drv_status() { cat "$WORK/status" 2>/dev/null; }
+drv_modes_same() { eventually has_ended && diff -q "$WORK/stty-before" "$WORK/stty-after" >/dev/null; }
+drv_resize() { xdotool windowsize --usehints "$WINDOW" "$1" "$2"; }
+
+drv_esc_exit() {
+  local typed
+  typed=$(date +%s%N)
+  xdotool key Escape
+  eventually has_ended || return 1
+  awk -v ended="$(cat "$WORK/ended")" -v typed="$typed" 'BEGIN { printf "%.1f\n", (ended - typed) / 1000000 }'
+}
+
+start_display || exit 1
+echo "--- xterm $(xterm -version | grep -o '[0-9]\+' | head -n 1)"
+run_checks
+echo "Esc to exit: ${ESC_EXIT_MS} ms"
+all_passed

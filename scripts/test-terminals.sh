@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The end-to-end checks in real terminal emulators: xterm under Xvfb,
+# GNU screen inside tmux, and libvterm. Installs what they need when root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux \
+  xvfb xterm xdotool x11-utils imagemagick screen libvterm-dev
+# Configured again so that the libvterm driver is found.
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target progresija vterm_driver
+failed=0
+bash e2e/vterm_test.sh build/progresija build/e2e/vterm_driver || failed=1
+bash e2e/tmux_terminal_test.sh build/progresija screen || failed=1
+bash e2e/xterm_test.sh build/progresija || failed=1
+exit "$failed"
