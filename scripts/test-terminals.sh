@@ -12,5 +12,5 @@ cmake --build build --target progresija vterm_driver
 failed=0
 bash e2e/vterm_test.sh build/progresija build/e2e/vterm_driver || failed=1
 bash e2e/tmux_terminal_test.sh build/progresija screen || failed=1
-bash e2e/xterm_test.sh build/progresija || failed=1
+bash e2e/x_terminal_test.sh build/progresija xterm || failed=1
 exit "$failed"

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# The terminal checks in xterm under Xvfb: keys typed with xdotool, the
-# screen read back from xterm's own print-immediate dump of what it shows
-# (text with its colours), the bells from xterm's log of what it received.
+# The terminal checks in an X terminal emulator under Xvfb, keys typed
+# with xdotool and the screen read back from the emulator itself:
+#   xterm   its print-immediate dump of what it shows (text with colours),
+#           the bells from its log of what it received
+#   urxvt   a perl extension of its own (e2e/urxvt/dumpscreen) that dumps
+#           its rows and renditions after each redraw and counts its bells
+#   kitty   its remote control's get-text, and its command_on_bell
+# The backgrounds are read from the pixels drawn: each is set up with a
+# white default background, so a cell the PC's black did not reach shows.
 #
-# Usage: xterm_test.sh PROGRAM [EMULATOR_TERM]
+# Usage: x_terminal_test.sh PROGRAM [xterm|urxvt|kitty]
 set -uo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/worked_examples.sh"
@@ -11,7 +17,9 @@ source "$here/sgr_screen.sh"
 source "$here/terminal_checks.sh"
 
 PROGRAM=$(readlink -f "$1")
+EMULATOR=${2:-xterm}
 WORK=$(mktemp -d)
+HERE=$(cd "$here" && pwd)
 XVFB_PID=""
 XTERM_PID=""
 WINDOW=""
@@ -51,14 +59,40 @@ drv_run() {
     echo "$PROGRAM; echo \$? > $WORK/status.tmp; date +%s%N > $WORK/ended"
     echo "stty -a > $WORK/stty-after; mv $WORK/status.tmp $WORK/status; exec sleep 100000"
   } > "$WORK/inner.sh"
-  xterm -geometry 80x25+0+0 -b 0 -l -lf "$WORK/log" \
-    -xrm "XTerm*printFileImmediate: $WORK/print" -xrm 'XTerm*printModeImmediate: 2' \
-    -xrm 'XTerm*printOptsImmediate: 1' \
-    -xrm 'XTerm.vt100.translations: #override Ctrl Shift <Key>F12: print-immediate()' \
-    -e env TERM=xterm bash "$WORK/inner.sh" &
+  launch "$WORK/inner.sh" &
   XTERM_PID=$!
   WINDOW=$(xdotool search --sync --onlyvisible --pid "$XTERM_PID" | head -n 1)
   xdotool windowfocus --sync "$WINDOW"
+  eventually [ -e "$WORK/stty-before" ]
+  sleep 0.3
+  local width height
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
+  CELL_WIDTH=$((WIDTH / 80))
+  CELL_HEIGHT=$((HEIGHT / 25))
+}
+
+# Starts the emulator on an 80x25 window running INNER_SCRIPT.
+launch() {
+  case $EMULATOR in
+    xterm)
+      exec xterm -geometry 80x25+0+0 -b 0 -bg white -fg black -l -lf "$WORK/log" \
+        -xrm "XTerm*printFileImmediate: $WORK/print" -xrm 'XTerm*printModeImmediate: 2' \
+        -xrm 'XTerm*printOptsImmediate: 1' \
+        -xrm 'XTerm.vt100.translations: #override Ctrl Shift <Key>F12: print-immediate()' \
+        -e env TERM=xterm bash "$1" ;;
+    urxvt)
+      exec env PROGRESIJA_DUMP="$WORK/print" PROGRESIJA_BELLS="$WORK/bells" \
+        urxvt -geometry 80x25+0+0 -b 0 +sb -bg white -fg black -perl-lib "$HERE/urxvt" -pe dumpscreen \
+        -e env TERM=rxvt-unicode-256color bash "$1" ;;
+    kitty)
+      printf '#!/bin/sh\necho bell >> %s\n' "$WORK/bells" > "$WORK/bell.sh"
+      chmod +x "$WORK/bell.sh"
+      exec env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes \
+        --listen-on "unix:$WORK/kitty.sock" -o background=#ffffff -o foreground=#000000 \
+        -o window_padding_width=0 -o remember_window_size=no -o initial_window_width=80c \
+        -o initial_window_height=25c -o enable_audio_bell=no -o "command_on_bell=$WORK/bell.sh" \
+        -o placement_strategy=top-left env TERM=xterm-kitty bash "$1" ;;
+  esac
 }
 
 drv_keys() {
@@ -78,9 +112,18 @@ drv_keys() {
   done
 }
 
-# What xterm shows, as it prints it itself.
+# What the emulator shows, as it tells it itself.
 dump() {
   local file
+  if [ "$EMULATOR" == kitty ]; then
+    kitty @ --to "unix:$WORK/kitty.sock" get-text --ansi
+    return
+  fi
+  if [ "$EMULATOR" == urxvt ]; then
+    sleep 0.1  # a redraw still on its way
+    cat "$WORK/print" 2>/dev/null
+    return
+  fi
   rm -f "$WORK"/print*
   xdotool key ctrl+shift+F12
   for _ in $(seq 50); do
@@ -102,10 +145,16 @@ drv_backgrounds() {
     /#FFFFFF/ { seen[49] = 1 }
     END { for (b in seen) print b }' | sort -n | paste -sd ' ' -
 }
-drv_bells() { tr -cd '\a' < "$WORK/log" 2>/dev/null | wc -c; }
+drv_bells() {
+  if [ "$EMULATOR" == xterm ]; then
+    tr -cd '\a' < "$WORK/log" 2>/dev/null | wc -c
+  else
+    cat "$WORK/bells" 2>/dev/null | wc -l
+  fi
+}
 drv_status() { cat "$WORK/status" 2>/dev/null; }
 drv_modes_same() { eventually has_ended && diff -q "$WORK/stty-before" "$WORK/stty-after" >/dev/null; }
-drv_resize() { xdotool windowsize --usehints "$WINDOW" "$1" "$2"; }
+drv_resize() { xdotool windowsize "$WINDOW" $(($1 * CELL_WIDTH)) $(($2 * CELL_HEIGHT)); }
 
 drv_esc_exit() {
   local typed
@@ -116,7 +165,11 @@ drv_esc_exit() {
 }
 
 start_display || exit 1
-echo "--- xterm $(xterm -version | grep -o '[0-9]\+' | head -n 1)"
+case $EMULATOR in
+  xterm) echo "--- xterm $(xterm -version | grep -o '[0-9]\+' | head -n 1)" ;;
+  urxvt) echo "--- rxvt-unicode $(dpkg-query -W -f='${Version}' rxvt-unicode 2>/dev/null)" ;;
+  kitty) echo "--- kitty $(kitty --version | cut -d' ' -f2)" ;;
+esac
 run_checks
 echo "Esc to exit: ${ESC_EXIT_MS} ms"
 all_passed
