@@ -17,6 +17,12 @@
 #                      program ended
 #   drv_resize C R     resizes the terminal to C columns and R rows
 #
+# Drivers that start the program from a script of their own run it as
+# `program_command`, which traces it with strace in the Esc check when
+# strace is there: `traced_esc_ms TRACE` then gives the time from the read
+# that brought the Esc to the program's exit, without the time the key
+# took to get there.
+#
 # Sourced after e2e/worked_examples.sh. Each check prints "PASS name" or
 # "FAIL name: why" and sets RESULT[name]; `run_checks` runs them all.
 
@@ -132,9 +138,29 @@ check_shift_letter_beeps() {
   record shift-letter-beeps ""
 }
 
+TRACE_RUN=""
+program_command() {
+  if [ -n "$TRACE_RUN" ] && command -v strace >/dev/null 2>&1; then
+    echo "strace -tt -e trace=read,exit_group -o $1 $PROGRAM"
+  else
+    echo "$PROGRAM"
+  fi
+}
+
+traced_esc_ms() {
+  [ -s "$1" ] || return 1
+  awk '
+    function seconds(stamp,    p) { split(stamp, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
+    / read\(0, "\\33/ { esc = seconds($1) }
+    / exit_group\(/ { ended = seconds($1) }
+    END { if (esc && ended) printf "%.1f\n", (ended - esc) * 1000; else exit 1 }' "$1"
+}
+
 ESC_EXIT_MS=""
 check_esc_exit() {
-  start_at_menu || { record esc-exit "no menu"; return; }
+  TRACE_RUN=1
+  start_at_menu || { TRACE_RUN=""; record esc-exit "no menu"; return; }
+  TRACE_RUN=""
   sleep 0.5
   ESC_EXIT_MS=$(drv_esc_exit)
   eventually has_ended || { record esc-exit "the program did not end"; return; }

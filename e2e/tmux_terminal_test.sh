@@ -19,7 +19,7 @@ drv_run() {
   {
     echo "stty -a > $WORK/stty-before"
     [ "${1:-}" == smkx ] && echo "tput smkx"
-    echo "$PROGRAM; echo \$? > $WORK/status.tmp; date +%s%N > $WORK/ended"
+    echo "$(program_command "$WORK/trace"); echo \$? > $WORK/status.tmp; date +%s%N > $WORK/ended"
     echo "stty -a > $WORK/stty-after; mv $WORK/status.tmp $WORK/status; exec sleep 100000"
   } > "$WORK/inner.sh"
   if [ "$MODE" == screen ]; then
@@ -57,6 +57,7 @@ drv_esc_exit() {
   typed=$(date +%s%N)
   send Escape
   wait_for_exit || return 1
+  traced_esc_ms "$WORK/trace" && return 0
   awk -v ended="$(cat "$WORK/ended")" -v typed="$typed" 'BEGIN { printf "%.1f\n", (ended - typed) / 1000000 }'
 }
 

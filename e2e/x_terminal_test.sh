@@ -56,19 +56,22 @@ drv_run() {
   {
     echo "stty -a > $WORK/stty-before"
     [ "${1:-}" == smkx ] && echo "tput smkx"
-    echo "$PROGRAM; echo \$? > $WORK/status.tmp; date +%s%N > $WORK/ended"
+    echo "$(program_command "$WORK/trace"); echo \$? > $WORK/status.tmp; date +%s%N > $WORK/ended"
     echo "stty -a > $WORK/stty-after; mv $WORK/status.tmp $WORK/status; exec sleep 100000"
   } > "$WORK/inner.sh"
   launch "$WORK/inner.sh" &
   XTERM_PID=$!
   WINDOW=$(xdotool search --sync --onlyvisible --pid "$XTERM_PID" | head -n 1)
   xdotool windowfocus --sync "$WINDOW"
-  eventually [ -e "$WORK/stty-before" ]
-  sleep 0.3
-  local width height
+  eventually [ -s "$WORK/stty-before" ]
+  # The cell size from the window's size in pixels and in cells; what is
+  # left over is the emulator's padding.
+  local WIDTH HEIGHT columns rows
   eval "$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=')"
-  CELL_WIDTH=$((WIDTH / 80))
-  CELL_HEIGHT=$((HEIGHT / 25))
+  columns=$(grep -o 'columns [0-9]*' "$WORK/stty-before" | cut -d' ' -f2)
+  rows=$(grep -o 'rows [0-9]*' "$WORK/stty-before" | cut -d' ' -f2)
+  CELL_WIDTH=$((WIDTH / columns))
+  CELL_HEIGHT=$((HEIGHT / rows))
 }
 
 # Starts the emulator on an 80x25 window running INNER_SCRIPT.
@@ -140,7 +143,7 @@ drv_colours() { dump | sgr_text_colours "$1" "$2"; }
 # the pixels xterm drew: its default background is white (49), the PC's
 # black is black (40); the glyphs' colours are neither.
 drv_backgrounds() {
-  import -window "$WINDOW" -format %c histogram:info:- 2>/dev/null | awk '
+  import -window "$WINDOW" -crop "$((80 * CELL_WIDTH))x$((25 * CELL_HEIGHT))+0+0" -format %c histogram:info:- 2>/dev/null | awk '
     /#000000/ { seen[40] = 1 }
     /#FFFFFF/ { seen[49] = 1 }
     END { for (b in seen) print b }' | sort -n | paste -sd ' ' -
@@ -161,6 +164,7 @@ drv_esc_exit() {
   typed=$(date +%s%N)
   xdotool key Escape
   eventually has_ended || return 1
+  traced_esc_ms "$WORK/trace" && return 0
   awk -v ended="$(cat "$WORK/ended")" -v typed="$typed" 'BEGIN { printf "%.1f\n", (ended - typed) / 1000000 }'
 }
 
