@@ -27,7 +27,6 @@
 # "FAIL name: why" and sets RESULT[name]; `run_checks` runs them all.
 
 declare -A RESULT=()
-declare -A DETAIL=()
 CHECK_NAMES=(menu colours-after-e worked-examples keypad backspace shift-letter-beeps esc-exit sane-afterwards resize)
 CHECK_WAIT=${CHECK_WAIT:-10}
 
@@ -63,7 +62,6 @@ record() {
     echo "PASS $name"
   else
     RESULT[$name]=FAIL
-    DETAIL[$name]=$why
     echo "FAIL $name: $why"
   fi
 }
@@ -156,7 +154,8 @@ traced_esc_ms() {
     END { if (esc && ended) printf "%.1f\n", (ended - esc) * 1000; else exit 1 }' "$1"
 }
 
-ESC_EXIT_MS=""
+# The last Esc check's figure, for the drivers to report.
+export ESC_EXIT_MS=""
 check_esc_exit() {
   TRACE_RUN=1
   start_at_menu || { TRACE_RUN=""; record esc-exit "no menu"; return; }

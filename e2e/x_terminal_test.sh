@@ -17,6 +17,7 @@ source "$here/sgr_screen.sh"
 source "$here/terminal_checks.sh"
 
 PROGRAM=$(readlink -f "$1")
+export PROGRAM  # program_command names it
 EMULATOR=${2:-xterm}
 WORK=$(mktemp -d)
 HERE=$(cd "$here" && pwd)
@@ -39,8 +40,7 @@ start_display() {
     Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$number"
-    local tries
-    for tries in $(seq 50); do
+    for _ in $(seq 50); do
       xdpyinfo >/dev/null 2>&1 && return 0
       kill -0 "$XVFB_PID" 2>/dev/null || break
       sleep 0.1
