@@ -6,10 +6,14 @@
 #   urxvt   a perl extension of its own (e2e/urxvt/dumpscreen) that dumps
 #           its rows and renditions after each redraw and counts its bells
 #   kitty   its remote control's get-text, and its command_on_bell
+#   alacritty, xfce4-terminal (VTE): no dump of their own: the text is
+#           selected with the mouse and read from the X selection, the
+#           colours from the pixels in the palette they are given; the
+#           bells from alacritty's bell command (VTE's cannot be seen)
 # The backgrounds are read from the pixels drawn: each is set up with a
 # white default background, so a cell the PC's black did not reach shows.
 #
-# Usage: x_terminal_test.sh PROGRAM [xterm|urxvt|kitty]
+# Usage: x_terminal_test.sh PROGRAM [xterm|urxvt|kitty|alacritty|xfce4-terminal]
 set -uo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/worked_examples.sh"
@@ -61,7 +65,11 @@ drv_run() {
   } > "$WORK/inner.sh"
   launch "$WORK/inner.sh" &
   XTERM_PID=$!
-  WINDOW=$(xdotool search --sync --onlyvisible --pid "$XTERM_PID" | head -n 1)
+  if [ "$EMULATOR" == xfce4-terminal ]; then
+    WINDOW=$(xdotool search --sync --onlyvisible --class Xfce4-terminal | head -n 1)
+  else
+    WINDOW=$(xdotool search --sync --onlyvisible --pid "$XTERM_PID" | head -n 1)
+  fi
   xdotool windowfocus --sync "$WINDOW"
   eventually [ -s "$WORK/stty-before" ]
   # The cell size from the window's size in pixels and in cells; what is
@@ -95,8 +103,94 @@ launch() {
         -o window_padding_width=0 -o remember_window_size=no -o initial_window_width=80c \
         -o initial_window_height=25c -o enable_audio_bell=no -o "command_on_bell=$WORK/bell.sh" \
         -o placement_strategy=top-left env TERM=xterm-kitty bash "$1" ;;
+    alacritty)
+      local options=() index=0 colour
+      for colour in "${PALETTE[@]}"; do
+        if [ $index -lt 8 ]; then
+          options+=(-o "colors.normal.${COLOUR_NAMES[$index]}=\"$colour\"")
+        else
+          options+=(-o "colors.bright.${COLOUR_NAMES[$((index - 8))]}=\"$colour\"")
+        fi
+        index=$((index + 1))
+      done
+      exec env LIBGL_ALWAYS_SOFTWARE=1 alacritty --config-file /dev/null \
+        -o 'colors.primary.background="#ffffff"' -o 'colors.primary.foreground="#000000"' "${options[@]}" \
+        -o "bell.command={program: \"sh\", args: [\"-c\", \"echo bell >> $WORK/bells\"]}" \
+        -o 'window.dimensions.columns=80' -o 'window.dimensions.lines=25' \
+        -o 'colors.draw_bold_text_with_bright_colors=false' \
+        -e env TERM=xterm-256color bash "$1" ;;
+    xfce4-terminal)
+      mkdir -p "$WORK/config/xfce4/terminal"
+      {
+        echo "[Configuration]"
+        echo "ColorForeground=#000000"
+        echo "ColorBackground=#ffffff"
+        echo "ColorPalette=$(IFS=';'; echo "${PALETTE[*]}")"
+        echo "ColorBoldUseDefault=TRUE"
+        echo "ScrollingBar=TERMINAL_SCROLLBAR_NONE"
+        echo "MiscMenubarDefault=FALSE"
+        echo "MiscToolbarDefault=FALSE"
+        echo "MiscBordersDefault=FALSE"
+        echo "MiscCursorBlinks=FALSE"
+      } > "$WORK/config/xfce4/terminal/terminalrc"
+      exec env XDG_CONFIG_HOME="$WORK/config" dbus-run-session xfce4-terminal --disable-server \
+        --hide-menubar --hide-toolbar --hide-scrollbar --geometry 80x25+0+0 \
+        -x env TERM=xterm-256color bash "$1" ;;
   esac
 }
+
+# The palette the emulators without a dump are given (xterm's), in SGR
+# order: 30-37, then 90-97.
+PALETTE=("#000000" "#cd0000" "#00cd00" "#cdcd00" "#0000ee" "#cd00cd" "#00cdcd" "#e5e5e5"
+  "#7f7f7f" "#ff0000" "#00ff00" "#ffff00" "#5c5cff" "#ff00ff" "#00ffff" "#ffffff")
+COLOUR_NAMES=(black red green yellow blue magenta cyan white)
+
+# The colours of the pixels in the part GEOMETRY of the window, with counts.
+window_histogram() {
+  import -window "$WINDOW" "$WORK/shot.png" 2>/dev/null &&
+    convert "$WORK/shot.png" -crop "$1" +repage -format %c histogram:info:-
+}
+
+uses_selection() { [ "$EMULATOR" == alacritty ] || [ "$EMULATOR" == xfce4-terminal ]; }
+
+# The screen's text, selected with the mouse across the whole window.
+selected_text() {
+  xdotool mousemove --window "$WINDOW" 1 1 mousedown 1 \
+    mousemove --window "$WINDOW" $((80 * CELL_WIDTH - 2)) $((25 * CELL_HEIGHT - 2)) mouseup 1
+  sleep 0.1
+  local text
+  text=$(xclip -o -selection primary 2>/dev/null)
+  xdotool mousemove --window "$WINDOW" 1 1 click 1
+  { printf '%s\n' "$text"; for _ in $(seq 25); do echo; done; } | sed 's/ *$//' | head -n 25
+}
+
+# The foreground colours drawn in rows FIRST to LAST, as "fg/bg" pairs, from
+# the pixels near a colour of the palette. The glyphs' blended edges fall
+# between colours: a colour counts when it has at least half as many
+# pixels as the most drawn one. White is the default background here.
+pixel_colours() {
+  local top=$((($1 - 1) * CELL_HEIGHT)) height=$((($2 - $1 + 1) * CELL_HEIGHT))
+  window_histogram "$((80 * CELL_WIDTH))x${height}+0+${top}" |
+    awk -v palette="${PALETTE[*]}" '
+      function hex(h) { return index("0123456789ABCDEF", substr(h, 1, 1)) * 16 + index("0123456789ABCDEF", substr(h, 2, 1)) - 17 }
+      BEGIN {
+        n = split(toupper(palette), colour, " ")
+        for (i = 1; i <= n; i++) { r[i] = hex(substr(colour[i], 2, 2)); g[i] = hex(substr(colour[i], 4, 2)); b[i] = hex(substr(colour[i], 6, 2)) }
+      }
+      match($0, /#[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]/) {
+        h = substr($0, RSTART, 7); count = $1 + 0
+        pr = hex(substr(h, 2, 2)); pg = hex(substr(h, 4, 2)); pb = hex(substr(h, 6, 2))
+        for (i = 1; i <= n; i++) {
+          d = (pr - r[i]) ^ 2 + (pg - g[i]) ^ 2 + (pb - b[i]) ^ 2
+          if (d < 8 ^ 2) near[i] += count
+        }
+      }
+      END {
+        for (i = 2; i < n; i++) if (near[i] > most) most = near[i]
+        for (i = 2; i < n; i++) if (near[i] > 0 && near[i] * 2 >= most) print (i <= 8 ? 29 + i : 81 + i) "/" (near[1] ? 40 : 49)
+      }' | sort | paste -sd ' ' -
+}
+
 
 drv_keys() {
   local key
@@ -117,6 +211,7 @@ drv_keys() {
 
 # What the emulator shows, as it tells it itself.
 dump() {
+  uses_selection && return 1
   local file
   if [ "$EMULATOR" == kitty ]; then
     kitty @ --to "unix:$WORK/kitty.sock" get-text --ansi
@@ -137,13 +232,13 @@ dump() {
   return 1
 }
 
-drv_text() { dump | sgr_text; }
-drv_colours() { dump | sgr_text_colours "$1" "$2"; }
+drv_text() { if uses_selection; then selected_text; else dump | sgr_text; fi; }
+drv_colours() { if uses_selection; then pixel_colours "$1" "$2"; else dump | sgr_text_colours "$1" "$2"; fi; }
 # xterm's dump leaves out trailing blanks, so the backgrounds are read from
 # the pixels xterm drew: its default background is white (49), the PC's
 # black is black (40); the glyphs' colours are neither.
 drv_backgrounds() {
-  import -window "$WINDOW" -crop "$((80 * CELL_WIDTH))x$((25 * CELL_HEIGHT))+0+0" -format %c histogram:info:- 2>/dev/null | awk '
+  window_histogram "$((80 * CELL_WIDTH))x$((25 * CELL_HEIGHT))+0+0" | awk '
     /#000000/ { seen[40] = 1 }
     /#FFFFFF/ { seen[49] = 1 }
     END { for (b in seen) print b }' | sort -n | paste -sd ' ' -
@@ -173,6 +268,8 @@ case $EMULATOR in
   xterm) echo "--- xterm $(xterm -version | grep -o '[0-9]\+' | head -n 1)" ;;
   urxvt) echo "--- rxvt-unicode $(dpkg-query -W -f='${Version}' rxvt-unicode 2>/dev/null)" ;;
   kitty) echo "--- kitty $(kitty --version | cut -d' ' -f2)" ;;
+  alacritty) echo "--- alacritty $(alacritty --version | cut -d' ' -f2)" ;;
+  xfce4-terminal) echo "--- xfce4-terminal $(dpkg-query -W -f='${Version}' xfce4-terminal) (VTE $(dpkg-query -W -f='${Version}' libvte-2.91-0 | cut -d- -f1))" ;;
 esac
 run_checks
 echo "Esc to exit: ${ESC_EXIT_MS} ms"
