@@ -8,3 +8,5 @@ ensure_cmake_version
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The browser edition: the same tests as WebAssembly, and the page in Chromium.
+bash scripts/test-web.sh
