@@ -15,9 +15,7 @@ status=0
 ctest --test-dir build-web --output-on-failure -j "$(nproc)" || status=1
 
 echo "== the page in headless Chromium"
-if ! cmp -s e2e/web/package-lock.json e2e/web/node_modules/.package-lock.json 2>/dev/null; then
-  (cd e2e/web && npm ci --no-audit --no-fund --loglevel=error)
-fi
+bash e2e/web/install.sh
 # Node's own fetch is off: the emscripten output must not see it.
 node --no-experimental-fetch --test --test-reporter=spec e2e/web/page_test.mjs || status=1
 exit "$status"

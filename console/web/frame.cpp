@@ -19,7 +19,8 @@ const std::array<std::uint32_t, 16> vga_palette{
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-Frame::Frame() : pixels_(static_cast<std::size_t>(frame_width) * frame_height, rgba_word(0)) {}
+// Left unset: the first paint covers every pixel.
+Frame::Frame() : pixels_(new std::uint32_t[static_cast<std::size_t>(frame_width) * frame_height]) {}
 
 Rect Frame::paint(const Screen& screen) {
   int left = columns + 1, right = 0, top = rows + 1, bottom = 0;
@@ -48,7 +49,7 @@ void Frame::paint_cell(int column, int row, const Cell& cell) {
   const std::uint32_t fg = rgba_word(vga_palette[cell.colours.fg & 0x0F]);
   const std::uint32_t bg = rgba_word(vga_palette[cell.colours.bg & 0x07]);
   const std::uint8_t* glyph = &pc_font[static_cast<unsigned char>(cell.ch) * static_cast<std::size_t>(glyph_height)];
-  std::uint32_t* out = &pixels_[static_cast<std::size_t>((row - 1) * glyph_height) * frame_width +
+  std::uint32_t* out = &pixels_.get()[static_cast<std::size_t>((row - 1) * glyph_height) * frame_width +
                                 static_cast<std::size_t>((column - 1) * glyph_width)];
   for (int y = 0; y < glyph_height; ++y, out += frame_width) {
     const unsigned bits = glyph[y];
@@ -57,7 +58,7 @@ void Frame::paint_cell(int column, int row, const Cell& cell) {
 }
 
 std::uint32_t Frame::pixel(int x, int y) const {
-  const std::uint32_t word = pixels_[static_cast<std::size_t>(y) * frame_width + static_cast<std::size_t>(x)];
+  const std::uint32_t word = pixels_.get()[static_cast<std::size_t>(y) * frame_width + static_cast<std::size_t>(x)];
   return ((word & 0xFF) << 16) | (word & 0xFF00) | ((word >> 16) & 0xFF);
 }
 

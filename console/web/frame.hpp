@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "console/core/screen.hpp"
 
@@ -40,14 +40,14 @@ class Frame {
   // returns the rectangle around them (everything the first time).
   Rect paint(const Screen& screen);
 
-  const std::uint8_t* rgba() const { return reinterpret_cast<const std::uint8_t*>(pixels_.data()); }
+  const std::uint8_t* rgba() const { return reinterpret_cast<const std::uint8_t*>(pixels_.get()); }
   // The pixel at (x, y) as 0xRRGGBB.
   std::uint32_t pixel(int x, int y) const;
 
  private:
   void paint_cell(int column, int row, const Cell& cell);
 
-  std::vector<std::uint32_t> pixels_;
+  std::unique_ptr<std::uint32_t[]> pixels_;
   std::array<Cell, columns * rows> painted_{};
   bool painted_once_ = false;
 };

@@ -11,6 +11,7 @@ var page = (function () {
   // cell and turns it on and off every 8 frames of its 70 Hz picture.
   var cursorTop = 13, cursorLines = 2, cursorBlinkMs = Math.round(8000 / 70);
   var toneVolume = 0.1;
+  var pageMargin = 16, roomBelow = 120;  // CSS pixels
   var shiftBit = 1, ctrlBit = 2, altBit = 4, capsLockBit = 1, numLockBit = 2;
 
   var canvas = document.getElementById('screen');
@@ -78,11 +79,12 @@ var page = (function () {
 
   function fitToWindow() {
     // Whole multiples of the 640x400 picture in device pixels keep every
-    // pixel of the font the same size.
+    // pixel of the font the same size. The room kept below is for the
+    // ended line and the on-screen keys; it is a constant so that fitting
+    // needs no layout before the first frame.
     var ratio = window.devicePixelRatio || 1;
-    var below = document.getElementById('below').offsetHeight;
-    var across = Math.floor((document.documentElement.clientWidth - 16) * ratio / frameWidth);
-    var down = Math.floor((window.innerHeight - below - 16) * ratio / frameHeight);
+    var across = Math.floor((window.innerWidth - pageMargin) * ratio / frameWidth);
+    var down = Math.floor((window.innerHeight - pageMargin - roomBelow) * ratio / frameHeight);
     var scale = Math.max(1, Math.min(across, down));
     canvas.style.width = (frameWidth * scale / ratio) + 'px';
     canvas.style.height = (frameHeight * scale / ratio) + 'px';
@@ -168,6 +170,22 @@ var page = (function () {
   endedLine.addEventListener('click', onTap);
   window.addEventListener('resize', fitToWindow);
   fitToWindow();
+
+  // The program's WebAssembly is in the page, gzipped, in base64: the
+  // browser decodes both on its own threads.
+  Module['instantiateWasm'] = function (imports, receiveInstance) {
+    var element = document.getElementById('program-wasm');
+    fetch('data:application/octet-stream;base64,' + element.textContent)
+      .then(function (response) {
+        return new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+      })
+      .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+      .then(function (result) {
+        element.textContent = '';
+        receiveInstance(result.instance, result.module);
+      });
+    return {};
+  };
 
   var keyNameAddress = 0, keyNameCapacity = 0;
   Module['onRuntimeInitialized'] = function () {

@@ -68,13 +68,16 @@ function instrument() {
   });
 }
 
-export async function openPage(browser) {
+// Opens the page (from disk unless `url` says otherwise); `page.errors`
+// collects its script errors and `page.requests` every URL it asked for.
+export async function openPage(browser, url = pageUrl) {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.errors = errors;
+  page.errors = [];
+  page.requests = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(instrument);
-  await page.goto(pageUrl);
+  await page.goto(url);
   await waitForText(page, /Izvelieties formulu!/);
   return page;
 }

@@ -3,8 +3,10 @@
 // text mirror and its canvas.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import {
-  cellAt, codeOfKey, launchBrowser, openPage, press, pressShifted, readCells, screenText, tones, vga,
+  cellAt, codeOfKey, launchBrowser, openPage, pageFile, pageUrl, press, pressShifted, readCells, screenText, tones, vga,
   waitForScreen, waitForText, waitForTones, workedExamples,
 } from './lib.mjs';
 
@@ -13,11 +15,17 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function withPage(check) {
-  const page = await openPage(browser);
+// The page asks for nothing but itself and the data it carries inside.
+function assertNothingFetched(page, url) {
+  assert.deepEqual(page.requests.filter((asked) => asked !== url && !asked.startsWith('data:')), []);
+}
+
+async function withPage(check, url = pageUrl) {
+  const page = await openPage(browser, url);
   try {
     await check(page);
     assert.deepEqual(page.errors, [], 'errors in the page');
+    assertNothingFetched(page, url);
   } finally {
     await page.close();
   }
@@ -223,4 +231,25 @@ describe('the touch keys', () => {
     const menu = examples.get('menu');
     assert.deepEqual(await waitForScreen(page, menu.rows), menu.rows);
   }));
+});
+
+describe('a web server', () => {
+  test('the same file served over HTTP works the same', async () => {
+    const html = readFileSync(pageFile);
+    const server = createServer((request, response) => {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(html);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      const url = `http://127.0.0.1:${server.address().port}/progresija.html`;
+      await withPage(async (page) => {
+        await press(page, 'c', '1', 'Enter', '2', 'Enter', '3', 'Enter', '4', 'Enter');
+        const example = examples.get('c');
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+      }, url);
+    } finally {
+      server.close();
+    }
+  });
 });
