@@ -136,7 +136,9 @@ configure_file(doc/changelog "${progresija_doc_dir}/changelog" COPYONLY)
 progresija_gzip("${progresija_doc_dir}/changelog" "${progresija_doc_dir}/changelog.gz")
 progresija_write_copyright("${progresija_notices}" "${progresija_doc_dir}/copyright")
 
-install(TARGETS progresija RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET progresija)
+  install(TARGETS progresija RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES "${progresija_doc_dir}/progresija.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES
   LICENSE

@@ -1,30 +1,26 @@
-#include <unistd.h>
-
 #include <cstdio>
-#include <system_error>
+#include <memory>
 
-#include "console/console.hpp"
-#include "console/terminal.hpp"
+#include "console/core/backend.hpp"
+#include "console/core/console.hpp"
+#include "console/core/exit_status.hpp"
 #include "control/program.hpp"
 
 int main() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("progresija: standard input and output must be a terminal\n", stderr);
-    return 2;
-  }
+  std::unique_ptr<console::Backend> backend;
   try {
-    console::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
-    console::Console con(terminal);
-    int status = 0;
-    try {
-      status = control::run_program(con);
-    } catch (const console::Quit& quit) {
-      status = quit.status;
-    }
-    terminal.finish(con.screen());
-    return status;
-  } catch (const std::system_error& error) {
-    std::fprintf(stderr, "progresija: %s\n", error.what());
-    return 2;
+    backend = console::open_backend();
+  } catch (const console::NoConsole& refusal) {
+    std::fprintf(stderr, "progresija: %s\n", refusal.what());
+    return console::exit_status::no_console;
   }
+  console::Console con(*backend, backend->start_colours());
+  int status = console::exit_status::ok;
+  try {
+    status = control::run_program(con);
+  } catch (const console::Quit& quit) {
+    status = quit.status;
+  }
+  backend->finish(con.screen());
+  return status;
 }

@@ -37,17 +37,15 @@ void draw_menu(console::Console& con) {
 }
 
 void draw_menu_in_colour(console::Console& con) {
-  con.window(1, 1, 80, 25);
-  con.textbackground(0);
-  con.clrscr();
+  console::clear_whole_screen(con);
   con.gotoxy(35, 1);
-  con.textcolor(9);
+  con.textcolor(console::light_blue);
   con.cprintf("Izvelieties formulu!");
-  con.textcolor(14);
+  con.textcolor(console::yellow);
   con.gotoxy(10, 3);
   con.cprintf("Aritmetiska progresija");
   write_arithmetic_keys(con);
-  con.textcolor(14);
+  con.textcolor(console::yellow);
   con.gotoxy(10, 8);
   con.cprintf("Geometriska progresija\n\n");
   write_geometric_keys(con);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/console.hpp"
+#include "console/core/console.hpp"
 
 namespace control {
 

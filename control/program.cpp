@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "console/keys.hpp"
+#include "console/core/exit_status.hpp"
+#include "console/core/keys.hpp"
 #include "control/menu.hpp"
 #include "formulas/formulas.hpp"
 
@@ -10,16 +11,22 @@ namespace control {
 
 namespace key = console::key;
 
+constexpr unsigned beep_hz = 1000;
+constexpr unsigned beep_milliseconds = 200;
+
 int run_program(console::Console& con) {
   formulas::Worksheet worksheet;
   std::int16_t iznemt = 0;
   formulas::use_worksheet_numbers(con.cout);
 
-  con.window(1, 1, 80, 25);
-  con.textbackground(0);
-  con.clrscr();
+  console::clear_whole_screen(con);
   draw_menu(con);
 
+  // Deliberate, so keep them: two peeks a pass (an Esc that arrives
+  // between them is taken as an ordinary key and beeps), a signed 16-bit
+  // key variable (codes from 0x8000 turn negative and match nothing, as
+  // they should), and the beep after every key but e, formula keys
+  // included, which is how each calculation screen ends.
   for (;;) {
     if (con.bioskey(1) == key::esc) break;
     if (con.bioskey(1) == 0) {
@@ -38,13 +45,13 @@ int run_program(console::Console& con) {
     if (iznemt == key::e) {
       draw_menu_in_colour(con);
     } else {
-      con.sound(1000);
-      con.delay(200);
+      con.sound(beep_hz);
+      con.delay(beep_milliseconds);
       con.nosound();
     }
   }
   con.getch();
-  return 0;
+  return console::exit_status::ok;
 }
 
 }  // namespace control

@@ -7,86 +7,9 @@ source "$(dirname "$0")/lib.sh" "$1"
 gray=37/40
 yellow=93/40
 
-rows_of_a_worked_example() {
-  cat <<'ROWS'
-          Formula -  Sn = ( A1 + An ) : 2 * n
-
-  Ievadiet A1:
-    A1 = 1
-    Ievadiet An:
-    An = 5
-    Ievadiet A[5] vertibu:
-    A[5]=9
-    S[5]=(1+9):2*5=
-    =10:2*5=
-    =5*5=
-    =25
-
-
-        Press escape to exit            Press E key to continue
-
-ROWS
-}
-
 # Formula b shows its sum, then waits for one more key before its closing
-# texts; this is row 10 before that key.
-rows_of_b_worked_example() {
-  cat <<'ROWS'
-           Formula - Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * nIevadiet A1:
-A1 = 1
-Ievadiet n:
-n = 5
-Ievadiet d vertibu:
-d=2
-S5=(2*1+(5-1)*2):2*5=
-=(2*1+8):2*5=
-=10:2*5=
-=25
-
-ROWS
-}
-
-rows_of_c_worked_example() {
-  cat <<'ROWS'
-          Formula -  Sn = ( B [n] * q - B[1] ) : q - 1
-                                                      Ievadiet A1:
-A1 = 1
-Ievadiet Kvocientu:
-q = 2
-Ievadiet n locekli:
-n = 3
-Ievadiet A[3] vertibu:
-A[3]=4
-S[3]=(4*2-1):2-1=
- =7:2-1=
- =7
-
-
- Press escape to exit!
-       Press E key to back
-ROWS
-}
-
-rows_of_d_worked_example() {
-  cat <<'ROWS'
-            Formula - Sn = ( B1 ( qN - 1 ) : q - 1
-                                                  Ievadiet A1:
-A1 = 1
-Ievadiet Kvocientu:
-q = 2
-Ievadiet n:
-n = 3
-S3=1(8-1):(2-1)=
-=1*7:1=
-=7:1=
-=7
-
-
-  Press escape to exit
-
-    Press E key to back
-ROWS
-}
+# texts, which run on from the sum's row.
+rows_of_b_before_the_extra_key() { example_screen b | sed '10s/^=25 .*/=25/'; }
 
 # Waits for the screen's last text and the beep that follows it; the beep
 # count must then be exactly BELLS.
@@ -110,30 +33,28 @@ wait_for_text "Izvelieties formulu!" || fail "no menu"
 
 run_a_worked_example
 expect_screen_end_and_beep "Press E key to continue" 1
-expect_rows "a rows" 1 25 "$(rows_of_a_worked_example)"
+expect_rows "a rows" 1 25 "$(example_screen a)"
 expect_eq "a colours" "$(text_colours 1 25)" "$gray"
 
 run_b_worked_example
 wait_for_text "^=25 *$" || fail "no sum on formula b"
-expect_rows "b rows before the extra key" 1 25 "$(rows_of_b_worked_example)"
+expect_rows "b rows before the extra key" 1 25 "$(rows_of_b_before_the_extra_key)"
 sleep 0.3
 expect_eq "no beep before the extra key" "$(bells)" 1
 send x
 expect_screen_end_and_beep "Press E key to continue" 2
-expect_rows "b sum row with the closing texts" 10 1 \
-  "=25          Press escape to exit             Press E key to continue"
-expect_rows "b rows above the sum unchanged" 1 9 "$(rows_of_b_worked_example | head -n 9)"
+expect_rows "b rows with the closing texts" 1 25 "$(example_screen b)"
 expect_eq "b colours" "$(text_colours 1 25)" "$gray"
 
 run_d_worked_example
 expect_screen_end_and_beep "Press E key to back" 3
-expect_rows "d rows" 1 25 "$(rows_of_d_worked_example)"
+expect_rows "d rows" 1 25 "$(example_screen d)"
 expect_eq "d header colour" "$(text_colours 1 1)" "$yellow"
 expect_eq "d prompts and working keep the colour from before" "$(text_colours 2 25)" "$gray"
 
 run_a_worked_example
 expect_screen_end_and_beep "Press E key to continue" 4
-expect_rows "a rows after d" 1 25 "$(rows_of_a_worked_example)"
+expect_rows "a rows after d" 1 25 "$(example_screen a)"
 expect_eq "a after d all yellow" "$(text_colours 1 25)" "$yellow"
 
 expect_escape_ends_cleanly
@@ -144,19 +65,19 @@ wait_for_text "Izvelieties formulu!" || fail "no menu"
 
 run_c_worked_example
 expect_screen_end_and_beep "Press E key to back" 1
-expect_rows "c rows" 1 25 "$(rows_of_c_worked_example)"
+expect_rows "c rows" 1 25 "$(example_screen c)"
 expect_eq "c header colour" "$(text_colours 1 1)" "$yellow"
 expect_eq "c prompts and working keep the colour from before" "$(text_colours 2 25)" "$gray"
 
 run_a_worked_example
 expect_screen_end_and_beep "Press E key to continue" 2
-expect_rows "a rows after c" 1 25 "$(rows_of_a_worked_example)"
+expect_rows "a rows after c" 1 25 "$(example_screen a)"
 expect_eq "a after c all yellow" "$(text_colours 1 25)" "$yellow"
 
 # The colour from before d's set-up is now the yellow c left.
 run_d_worked_example
 expect_screen_end_and_beep "Press E key to back" 3
-expect_rows "d rows after c" 1 25 "$(rows_of_d_worked_example)"
+expect_rows "d rows after c" 1 25 "$(example_screen d)"
 expect_eq "d all yellow after c" "$(text_colours 1 25)" "$yellow"
 
 expect_escape_ends_cleanly
@@ -216,7 +137,7 @@ ROWS
 
 run_a_worked_example
 expect_screen_end_and_beep "Press E key to continue" 3
-expect_rows "a worked example after the infinities" 1 25 "$(rows_of_a_worked_example)"
+expect_rows "a worked example after the infinities" 1 25 "$(example_screen a)"
 
 expect_escape_ends_cleanly
 

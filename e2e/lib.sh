@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for end-to-end tests: the real binary in a tmux pane, driven by
 # send-keys and read back with capture-pane. Each test file gets its own
 # tmux server, so tests can run side by side.
@@ -5,6 +6,8 @@
 # Usage: source e2e/lib.sh PATH_TO_PROGRESIJA
 
 set -uo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/worked_examples.sh"
 
 PROGRAM=$(readlink -f "$1")
 SERVERS_STARTED=0

@@ -2,21 +2,7 @@
 # The program frame in a real terminal: the menu, e, a beep, Esc, sizes.
 source "$(dirname "$0")/lib.sh" "$1"
 
-menu_rows() {
-  cat <<'MENU'
-                                  Izvelieties formulu!
-
-         Aritmetiska progresija
-
-  Press A key     -    Sn = ( A1 + An ) : 2 * n
-  Press B key     -    Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * n
-
-         Geometriska progresija
-
-  Press C key     -    Sn = ( B [n] * q - B[1] ) : q - 1
-  Press D key     -    Sn = ( B1 ( qN - 1 ) : q - 1
-MENU
-}
+menu_rows() { example_screen menu | head -n 11; }
 
 test_case "the menu on an 80x25 terminal, e, a beep and Esc"
 start_program 80 25
@@ -32,7 +18,7 @@ colours=$(screen_colours | head -n 8)
 expect_contains "title in light blue" "$colours" $'\e[94mIzvelieties formulu!'
 expect_contains "heading in yellow" "$colours" $'\e[93mAritmetiska progresija'
 expect_contains "second heading in yellow" "$colours" $'\e[93mGeometriska progresija'
-expect_rows "menu rows after e" 1 11 "$(menu_rows)"
+expect_rows "menu rows after e" 1 25 "$(example_screen "menu in colour")"
 expect_eq "bells after e" "$(bells)" 0
 
 send x

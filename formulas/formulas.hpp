@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/console.hpp"
+#include "console/core/console.hpp"
 #include "formulas/worksheet.hpp"
 
 // The four calculation screens. Each asks for its inputs, computes the sum,

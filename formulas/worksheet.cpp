@@ -3,7 +3,8 @@
 #include <limits>
 #include <locale>
 
-#include "console/backend.hpp"
+#include "console/core/backend.hpp"
+#include "console/core/exit_status.hpp"
 #include "formulas/number_format.hpp"
 #include "formulas/number_read.hpp"
 
@@ -32,10 +33,8 @@ class WorksheetNumPut final : public std::num_put<char> {
 void use_worksheet_numbers(std::ostream& out) { out.imbue(std::locale(out.getloc(), new WorksheetNumPut)); }
 
 void coloured_set_up(console::Console& con, std::string_view header) {
-  con.window(1, 1, 80, 25);
-  con.textbackground(0);
-  con.clrscr();
-  con.textcolor(14);
+  console::clear_whole_screen(con);
+  con.textcolor(console::yellow);
   con.cprintf(header);
 }
 
@@ -45,7 +44,7 @@ void ask(console::Console& con, float& value, const Prompt& prompt) {
     // The console's line input never reports an end of its own: it throws
     // Quit when the terminal goes away. An end here means a stream that
     // cannot deliver any more, so the program ends as if the terminal went.
-    if (con.cin.eof()) throw console::Quit{1};
+    if (con.cin.eof()) throw console::Quit{console::exit_status::console_lost};
     con.cin.clear();
     con.cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     con.cout << "Tas nav skaitlis! Ievadiet velreiz." << "\n";

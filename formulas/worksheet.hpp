@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "console/console.hpp"
+#include "console/core/console.hpp"
 
 namespace formulas {
 

@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.hpp"
-#include "console/keys.hpp"
+#include "console/core/key_decoder.hpp"
+#include "console/core/keys.hpp"
 #include "fuzz/check.hpp"
 
 namespace {

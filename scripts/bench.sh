@@ -14,7 +14,7 @@ if [ "${1:-}" = "--runs" ]; then
   runs=(--runs "${2:?--runs needs a number}")
 fi
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=ON >/dev/null
 cmake --build build-bench --target progresija frame_bench ncurses_menu numbers_bench >/dev/null
 
 echo "== Screens: progresija against ncurses on the same key script"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Makes sure the Debian packages a build needs are installed: as root it
 # installs what is missing, otherwise it names the command to run and stops.
 # Sourced by run.sh and test.sh: `ensure_packages cmake ninja-build g++ ...`.
@@ -7,6 +8,7 @@ have_package() {
     cmake) command -v cmake >/dev/null 2>&1 ;;
     ninja-build) command -v ninja >/dev/null 2>&1 ;;
     g++) command -v g++ >/dev/null 2>&1 ;;
+    clang) command -v clang++ >/dev/null 2>&1 ;;
     tmux) command -v tmux >/dev/null 2>&1 ;;
     *) dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" ;;
   esac

@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-ensure_packages cmake ninja-build g++ libgtest-dev libbenchmark-dev tmux
+ensure_packages cmake ninja-build g++ libgtest-dev tmux
 ensure_cmake_version
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -1,10 +1,10 @@
 // The keyboard, line input and clock operations of the console model,
 // against the headless backend.
-#include "console/console.hpp"
+#include "console/core/console.hpp"
 
 #include <gtest/gtest.h>
 
-#include "console/headless.hpp"
+#include "console/headless/headless.hpp"
 
 namespace console {
 namespace {

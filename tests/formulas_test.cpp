@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
-#include "console/headless.hpp"
+#include "console/headless/headless.hpp"
 #include "control/program.hpp"
+#include "tests/worked_examples.hpp"
 
 namespace formulas {
 namespace {
 
 using console::Colours;
+using testing_support::worked_example;
+using testing_support::worked_examples;
 namespace key = console::key;
 
 constexpr Colours gray{7, 0};
@@ -37,6 +41,12 @@ struct FormulaScreen : ::testing::Test {
     return text;
   }
 
+  std::array<std::string, console::rows> screen_rows() const {
+    std::array<std::string, console::rows> rows;
+    for (int r = 1; r <= console::rows; ++r) rows[r - 1] = row(r);
+    return rows;
+  }
+
   // Rows `first` onwards, trimmed, as one text per row.
   std::vector<std::string> rows_from(int first, int count) const {
     std::vector<std::string> result;
@@ -56,24 +66,7 @@ struct FormulaScreen : ::testing::Test {
 TEST_F(FormulaScreen, AWorkedExample) {
   keyboard.type_text("1\r5\r9\r");
   formula_a(con, w);
-  EXPECT_EQ(rows_from(1, 16), (std::vector<std::string>{
-                                  "          Formula -  Sn = ( A1 + An ) : 2 * n",
-                                  "",
-                                  "  Ievadiet A1:",
-                                  "    A1 = 1",
-                                  "    Ievadiet An:",
-                                  "    An = 5",
-                                  "    Ievadiet A[5] vertibu:",
-                                  "    A[5]=9",
-                                  "    S[5]=(1+9):2*5=",
-                                  "    =10:2*5=",
-                                  "    =5*5=",
-                                  "    =25",
-                                  "",
-                                  "",
-                                  "        Press escape to exit            Press E key to continue",
-                                  "",
-                              }));
+  EXPECT_EQ(screen_rows(), worked_example("a").rows);
   EXPECT_TRUE(all_cells(gray));
   EXPECT_EQ(w.rez, 25);
   EXPECT_EQ(w.rez2, 10);
@@ -111,19 +104,7 @@ TEST_F(FormulaScreen, BWorkedExampleWaitsForAKeyBeforeTheClosingTexts) {
   const console::Screen& before_key = keyboard.frames().back();
   std::string sum_row = before_key.row_text(10);
   EXPECT_EQ(sum_row.substr(0, sum_row.find_last_not_of(' ') + 1), "=25");
-  EXPECT_EQ(rows_from(1, 11), (std::vector<std::string>{
-                                  "           Formula - Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * nIevadiet A1:",
-                                  "A1 = 1",
-                                  "Ievadiet n:",
-                                  "n = 5",
-                                  "Ievadiet d vertibu:",
-                                  "d=2",
-                                  "S5=(2*1+(5-1)*2):2*5=",
-                                  "=(2*1+8):2*5=",
-                                  "=10:2*5=",
-                                  "=25          Press escape to exit             Press E key to continue",
-                                  "",
-                              }));
+  EXPECT_EQ(screen_rows(), worked_example("b").rows);
   EXPECT_EQ(con.bioskey(1), 0) << "the key that released the texts was taken";
   EXPECT_EQ(w.rez3, 10);
 }
@@ -139,24 +120,7 @@ TEST_F(FormulaScreen, BOneTermIsTheFirstTermWhateverTheDifference) {
 TEST_F(FormulaScreen, CWorkedExampleWithItsYellowHeader) {
   keyboard.type_text("1\r2\r3\r4\r");
   formula_c(con, w);
-  EXPECT_EQ(rows_from(1, 16), (std::vector<std::string>{
-                                  "          Formula -  Sn = ( B [n] * q - B[1] ) : q - 1",
-                                  "                                                      Ievadiet A1:",
-                                  "A1 = 1",
-                                  "Ievadiet Kvocientu:",
-                                  "q = 2",
-                                  "Ievadiet n locekli:",
-                                  "n = 3",
-                                  "Ievadiet A[3] vertibu:",
-                                  "A[3]=4",
-                                  "S[3]=(4*2-1):2-1=",
-                                  " =7:2-1=",
-                                  " =7",
-                                  "",
-                                  "",
-                                  " Press escape to exit!",
-                                  "       Press E key to back",
-                              }));
+  EXPECT_EQ(screen_rows(), worked_example("c").rows);
   EXPECT_EQ(con.screen().cell(1, 1).colours, yellow);
   EXPECT_EQ(con.screen().cell(54, 1).colours, yellow);
   EXPECT_EQ(con.screen().cell(55, 2).colours, gray);  // prompts keep the colour the clearing left
@@ -169,24 +133,7 @@ TEST_F(FormulaScreen, DWorkedExampleAndTheSameAgain) {
     SCOPED_TRACE(run);
     keyboard.type_text("1\r2\r3\r");
     formula_d(con, w);
-    EXPECT_EQ(rows_from(1, 16), (std::vector<std::string>{
-                                    "            Formula - Sn = ( B1 ( qN - 1 ) : q - 1",
-                                    "                                                  Ievadiet A1:",
-                                    "A1 = 1",
-                                    "Ievadiet Kvocientu:",
-                                    "q = 2",
-                                    "Ievadiet n:",
-                                    "n = 3",
-                                    "S3=1(8-1):(2-1)=",
-                                    "=1*7:1=",
-                                    "=7:1=",
-                                    "=7",
-                                    "",
-                                    "",
-                                    "  Press escape to exit",
-                                    "",
-                                    "    Press E key to back",
-                                }));
+    EXPECT_EQ(screen_rows(), worked_example("d").rows);
     EXPECT_EQ(con.screen().cell(12, 1).colours, yellow);
     // The first run clears in the start colour; the second in the yellow
     // the first one left current.
@@ -295,6 +242,22 @@ struct Run : ::testing::Test {
     return text;
   }
 };
+
+// Every screen of the shared worked-examples table, from a fresh start.
+TEST(WorkedExamples, EachScreenShowsAsTheTableHasIt) {
+  for (const auto& example : worked_examples()) {
+    SCOPED_TRACE(example.name);
+    console::HeadlessBackend keyboard;
+    console::Console con{keyboard};
+    keyboard.type_text(example.typed);
+    EXPECT_THROW(control::run_program(con), console::Quit) << "the keys ran out while the program waited";
+    for (int r = 1; r <= console::rows; ++r) {
+      std::string text = con.screen().row_text(r);
+      text.erase(text.find_last_not_of(' ') + 1);
+      EXPECT_EQ(text, example.rows[r - 1]) << "row " << r;
+    }
+  }
+}
 
 TEST_F(Run, AfterAGeometricScreenAnArithmeticOneIsAllYellow) {
   keyboard.type(key::c);

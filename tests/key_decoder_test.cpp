@@ -1,4 +1,4 @@
-#include "console/key_decoder.hpp"
+#include "console/core/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +135,15 @@ const std::vector<Case> cases = {
     {"\033[57427u", {k(0x4C00)}}, {"\033[57400;5u", {unknown}},
     {"\033[u", {unknown}},
 
+    // The keypad in application mode (after smkx, and through GNU screen):
+    // SS3 with a letter, Num Lock on.
+    {"\033Op", {k(key::keypad_0)}}, {"\033Oq", {k(key::keypad_1)}}, {"\033Ou", {k(key::keypad_5)}},
+    {"\033Oy", {k(key::keypad_9)}}, {"\033On", {k(key::keypad_point)}}, {"\033Om", {k(key::keypad_minus)}},
+    {"\033Ok", {k(key::keypad_plus)}}, {"\033Oj", {k(key::keypad_times)}}, {"\033Oo", {k(key::keypad_divide)}},
+    {"\033OM", {k(key::keypad_enter)}}, {"\033OX", {k(0x0D3D)}}, {"\033Ol", {k(0x332C)}},
+    {"\033O5p", {unknown}}, {"\033O2q", {k(key::keypad_1)}},
+    {"\033Oq\033On\033Ou\033OM", {k(key::keypad_1), k(key::keypad_point), k(key::keypad_5), k(key::keypad_enter)}},
+
     // The terminal's replies to queries.
     {"\033[?1u", {{Decoded::Kind::kitty_flags, 1}}},
     {"\033[?0u", {{Decoded::Kind::kitty_flags, 0}}},
@@ -149,7 +158,7 @@ const std::vector<Case> cases = {
     {"\033[?25h", {unknown}}, {"\033[<0;10;5M", {unknown}}, {"\033[x", {unknown}},
     {"\033[1;5X", {unknown}}, {"\033[99~", {unknown}}, {"\033[16~", {unknown}},
     {"\033[1 q", {unknown}}, {"\033[[Z", {unknown}}, {"\033[[1A", {unknown}},
-    {"\033Ox", {unknown}}, {"\033[" + overlong_parameters + "~", {unknown}},
+    {"\033Oz", {unknown}}, {"\033OW", {unknown}}, {"\033[" + overlong_parameters + "~", {unknown}},
     {"\033[" + overlong_parameters + "Aa", {unknown, k(0x1E61)}},
 
     // Sequences cut short by a byte that cannot continue them: that byte is a key too.

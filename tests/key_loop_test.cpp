@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/headless.hpp"
+#include "console/headless/headless.hpp"
 #include "control/menu.hpp"
 
 namespace control {
@@ -36,6 +36,7 @@ class WatchedKeyboard final : public console::Backend {
   }
   void sound(unsigned hz) override { script.sound(hz); }
   void nosound() override { script.nosound(); }
+  void finish(const console::Screen& screen) override { script.finish(screen); }
 };
 
 struct KeyLoop : ::testing::Test {
@@ -54,7 +55,7 @@ TEST_F(KeyLoop, EscEndsAtOnceWithoutABeepAndIsTakenOutOfTheBuffer) {
 }
 
 TEST_F(KeyLoop, EveryKeyButTheFiveBeepsOnceAndChangesNothing) {
-  const key::Code others[] = {0x1E41 /* A */, 0x1245 /* E */, 0x2D78 /* x */, 0x3B00 /* F1 */,
+  const key::Code others[] = {0x1E41 /* A */, 0x1245 /* E */, 0x2D78 /* x */, key::f1,
                               0x1E00 /* Alt-A */, key::enter, key::foreign_character, key::unknown_sequence};
   for (key::Code code : others) keyboard.type(code);
   keyboard.type(key::esc, milliseconds(5000));

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/headless.hpp"
+#include "console/headless/headless.hpp"
 
 namespace control {
 namespace {

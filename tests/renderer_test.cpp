@@ -1,6 +1,6 @@
 // The renderer's frames, checked by what they show on an emulated terminal
 // and by how few bytes they need.
-#include "console/renderer.hpp"
+#include "console/core/renderer.hpp"
 
 #include <gtest/gtest.h>
 

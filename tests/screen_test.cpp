@@ -1,13 +1,12 @@
 // The writing rules of the text screen: direct writing in the current
 // colours and stream writing in the cells' own colours.
-#include "console/screen.hpp"
+#include "console/core/screen.hpp"
 
 #include <gtest/gtest.h>
 
 namespace console {
 namespace {
 
-constexpr Colours gray_on_black{7, 0};
 constexpr Colours yellow_on_black{14, 0};
 constexpr Colours green_on_blue{2, 1};
 
@@ -120,6 +119,8 @@ TEST(Screen, StreamWritingScrollsWithTheColoursOfTheCellUnderTheCursor) {
   Screen screen;
   screen.textcolor(14);
   screen.clrscr();
+  // The current colour is not what the scrolled-in row takes.
+  screen.textcolor(9);
   screen.gotoxy(1, 25);
   screen.write_stream("bottom\nnext");
   EXPECT_EQ(trimmed_row(screen, 24), "bottom");

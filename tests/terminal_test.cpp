@@ -1,6 +1,6 @@
 // The real terminal backend on a pseudo-terminal: modes taken and given
 // back, keys decoded from what the terminal sends, signals, and frames.
-#include "console/terminal.hpp"
+#include "console/posix/terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,12 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
 
 #include "vt_emulator.hpp"
 
 namespace console {
 namespace {
+
+using posix::Terminal;
 
 struct PseudoTerminal : ::testing::Test {
   int master = -1;
@@ -259,7 +260,7 @@ TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
 TEST(TerminalSetUp, RefusesDescriptorsThatAreNotATerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_THROW(Terminal(fds[0], fds[1]), std::system_error);
+  EXPECT_THROW(Terminal(fds[0], fds[1]), NoConsole);
   close(fds[0]);
   close(fds[1]);
 }

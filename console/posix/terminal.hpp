@@ -1,31 +1,31 @@
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "console/backend.hpp"
-#include "console/key_decoder.hpp"
-#include "console/renderer.hpp"
+#include "console/core/backend.hpp"
+#include "console/core/key_decoder.hpp"
+#include "console/core/renderer.hpp"
+#include "console/posix/tty.hpp"
 
-namespace console {
+namespace console::posix {
 
-// The console on a real terminal: raw input decoded into PC key codes, the
-// screen presented through the renderer in one write per frame, the tone
-// on the Linux console's speaker or as the terminal bell. Signals become
-// bytes on a self-pipe, handled where the program waits: a resize repaints,
-// Ctrl-Z or SIGTSTP suspends with the terminal given back, and Ctrl-C,
-// SIGINT, SIGTERM, SIGHUP or a vanished terminal end the program by Quit.
+// The console on a real terminal: what is typed decoded into PC key codes,
+// the screen presented through the renderer in one write per frame, the
+// tone on the Linux console's speaker or as the terminal bell. At start it
+// asks which keyboard protocol the terminal speaks; a terminal that speaks
+// the kitty protocol is switched to it, so Esc is known at once.
 //
-// Only one may exist at a time (signal handlers need one place to reach).
+// Where the program waits, a resize repaints, Ctrl-Z or SIGTSTP suspends
+// with the terminal given back, and Ctrl-C, SIGINT, SIGTERM, SIGHUP or a
+// vanished terminal end the program by Quit.
 class Terminal final : public Backend {
  public:
   // Takes over the terminal: `input` and `output` must be descriptors of
-  // one terminal. Throws std::system_error when they are not.
+  // one terminal. Throws NoConsole when they are not.
   Terminal(int input, int output);
-  // Gives the terminal back as it was found; the last frame stays visible.
+  // Gives the terminal back as it was found, if finish() has not.
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -35,13 +35,12 @@ class Terminal final : public Backend {
   void sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) override;
   void sound(unsigned hz) override;
   void nosound() override;
-
-  // Shows `screen` one last time and moves the cursor below it, ready for
-  // the shell's prompt.
-  void finish(const Screen& screen);
+  // Shows `screen` one last time, moves the cursor below it, ready for the
+  // shell's prompt, and gives the terminal back.
+  void finish(const Screen& screen) override;
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = Tty::Clock;
 
   void take_over();
   void give_back();
@@ -54,20 +53,17 @@ class Terminal final : public Backend {
   void wait_once(KeyBuffer& keys, Clock::time_point deadline);
   void read_input(KeyBuffer& keys);
   void handle_decoded(KeyBuffer& keys);
-  void handle_signals();
+  void handle_events(const Tty::Events& events);
   void drain_query_answers();
   void update_size();
-  void lost();
   void record_undo();
+  void quit_if_asked() const;
+  [[noreturn]] void lost();
 
-  int in_;
-  int out_;
-  termios original_{};
-  bool taken_over_ = false;
-  bool on_linux_console_ = false;
-  bool tone_on_ = false;
+  Tty tty_;
   bool kitty_enabled_ = false;
   bool attributes_answered_ = false;
+  bool finished_ = false;
   Clock::time_point queried_at_{};
   unsigned bell_hz_ = 0;  // a tone the bell will sound during the next delay
   KeyDecoder decoder_;
@@ -79,4 +75,4 @@ class Terminal final : public Backend {
   int quit_status_ = 0;
 };
 
-}  // namespace console
+}  // namespace console::posix

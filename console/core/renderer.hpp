@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "console/screen.hpp"
+#include "console/core/screen.hpp"
 
 namespace console {
 

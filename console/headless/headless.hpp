@@ -3,11 +3,13 @@
 #include <chrono>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "console/backend.hpp"
+#include "console/core/backend.hpp"
+#include "console/core/exit_status.hpp"
 
 namespace console {
 
@@ -41,11 +43,16 @@ class HeadlessBackend final : public Backend {
 
   // Polls record no frame: frames are the screens the program waited on.
   void poll_keys(const Screen& screen, KeyBuffer& keys) override;
-  // With the script used up this is the end of input: it throws Quit{1}.
+  // With the script used up this is the end of input: it throws Quit with
+  // the status of a console that went away.
   void wait_for_key(const Screen& screen, KeyBuffer& keys) override;
   void sleep_for(const Screen& screen, KeyBuffer& keys, Millis duration) override;
   void sound(unsigned hz) override;
   void nosound() override;
+  void finish(const Screen& screen) override;
+
+  // The screen that finish() was given, if it was called.
+  const std::optional<Screen>& final_screen() const { return final_screen_; }
 
  private:
   void take_due_keys(KeyBuffer& keys);
@@ -55,6 +62,7 @@ class HeadlessBackend final : public Backend {
   std::vector<Tone> tones_;
   std::vector<Millis> delays_;
   std::vector<Screen> frames_;
+  std::optional<Screen> final_screen_;
   bool sounding_ = false;
   Tone tone_;
 };

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/backend.hpp"
-#include "console/screen.hpp"
+#include "console/core/backend.hpp"
+#include "console/core/screen.hpp"
 
 namespace console {
 
@@ -92,5 +92,13 @@ class Console {
   std::ostream cout{&out_buf_};
   std::istream cin{&in_buf_};
 };
+
+// The program's whole-screen set-up: the text window is the whole screen,
+// the background black, and the screen cleared in the current colours.
+inline void clear_whole_screen(Console& con) {
+  con.window(1, 1, columns, rows);
+  con.textbackground(black);
+  con.clrscr();
+}
 
 }  // namespace console

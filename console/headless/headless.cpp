@@ -1,8 +1,8 @@
-#include "console/headless.hpp"
+#include "console/headless/headless.hpp"
 
 #include <algorithm>
 
-#include "console/key_decoder.hpp"
+#include "console/core/key_decoder.hpp"
 
 namespace console {
 
@@ -38,7 +38,7 @@ void HeadlessBackend::wait_for_key(const Screen& screen, KeyBuffer& keys) {
   frames_.push_back(screen);
   take_due_keys(keys);
   if (!keys.empty()) return;
-  if (script_.empty()) throw Quit{1};
+  if (script_.empty()) throw Quit{exit_status::console_lost};
   now_ = script_.front().first;
   take_due_keys(keys);
 }
@@ -53,6 +53,11 @@ void HeadlessBackend::sound(unsigned hz) {
   nosound();
   sounding_ = true;
   tone_ = Tone{hz, now_, Millis{0}};
+}
+
+void HeadlessBackend::finish(const Screen& screen) {
+  nosound();
+  final_screen_ = screen;
 }
 
 void HeadlessBackend::nosound() {

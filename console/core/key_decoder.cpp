@@ -1,8 +1,9 @@
-#include "console/key_decoder.hpp"
+#include "console/core/key_decoder.hpp"
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
+
+#include "console/core/keyboard.hpp"
 
 namespace console {
 namespace {
@@ -15,174 +16,93 @@ constexpr unsigned char esc_byte = 0x1B;
 // longer sequence are skipped up to its end.
 constexpr std::size_t max_sequence_length = 32;
 
-constexpr Code make_code(unsigned scan, unsigned character) {
-  return static_cast<Code>((scan << 8) | character);
-}
-
-constexpr unsigned scan_of(Code code) { return code >> 8; }
-
 void emit(std::vector<Decoded>& out, Code code) { out.push_back({Decoded::Kind::key, code}); }
 
+using keyboard::Modifiers;
+using keyboard::PhysicalKey;
+
+Code code_or_unknown(std::optional<Code> code) { return code.value_or(key::unknown_sequence); }
+
 // ---------------------------------------------------------------------------
-// Keys that type characters
-
-// The character keys of a US keyboard, row by row: the scan code of the
-// row's first key, and what each key types without and with Shift.
-struct KeyRow {
-  unsigned first_scan;
-  std::string_view plain;
-  std::string_view shifted;
-};
-
-constexpr std::array<KeyRow, 5> us_layout{{
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {0x39, " ", " "},
-}};
-
-struct TypingKey {
-  unsigned scan = 0;
-  char plain = 0;
-  char shifted = 0;
-};
-
-// The key that types `c`, with or without Shift (scan 0 if none does).
-TypingKey typing_key(char c) {
-  for (const KeyRow& row : us_layout) {
-    auto at = row.plain.find(c);
-    if (at == std::string_view::npos) at = row.shifted.find(c);
-    if (at != std::string_view::npos) {
-      return {row.first_scan + static_cast<unsigned>(at), row.plain[at], row.shifted[at]};
-    }
-  }
-  return {};
-}
-
-// Ctrl types a control character only with the keys of @ A-Z [ \ ] ^ _
-// (so the 2, 6 and - keys too); a PC has no code for Ctrl with the others.
-Code ctrl_code(const TypingKey& key) {
-  for (char c : {key.plain, key.shifted}) {
-    if (c >= '@' && c <= '_') return make_code(key.scan, c & 0x1F);
-  }
-  return key::unknown_sequence;
-}
-
-// The BIOS gives Alt with the top row (1..0, -, =) codes 0x78..0x83 instead
-// of their scan codes, and Alt-Tab a code of its own.
-Code alt_code(unsigned scan) {
-  constexpr unsigned tab_scan = 0x0F;
-  if (scan == tab_scan) return 0xA500;
-  if (scan >= 0x02 && scan <= 0x0D) return make_code(scan + 0x76, 0);
-  return make_code(scan, 0);
-}
+// Single bytes
 
 // A control byte is what Ctrl types with the key of byte + 0x40, except for
 // the few keys that send one themselves.
 Code control_byte_code(unsigned char byte) {
   switch (byte) {
     case '\r': return key::enter;
-    case '\n': return 0x1C0A;  // Ctrl-Enter
+    case '\n': return key::ctrl_enter;
     case '\b': return key::backspace;
     case '\t': return key::tab;
-    default: return make_code(typing_key(static_cast<char>(byte | 0x40)).scan, byte);
+    default: break;
   }
+  const std::optional<keyboard::TypingKey> typing = keyboard::key_typing(static_cast<char>(byte | 0x40));
+  if (!typing) return key::unknown_sequence;
+  return code_or_unknown(keyboard::code_of(typing->key, Modifiers{.ctrl = true}));
 }
 
 // What an ASCII byte other than ESC means on its own.
 Code ascii_code(unsigned char byte) {
-  if (byte == 0x7F) return key::backspace;
+  constexpr unsigned char del_byte = 0x7F;  // what most terminals send for Backspace
+  if (byte == del_byte) return key::backspace;
   if (byte < 0x20) return control_byte_code(byte);
-  return make_code(typing_key(static_cast<char>(byte)).scan, byte);
+  return keyboard::code_of_character(static_cast<char>(byte));
 }
 
 // ESC before an ASCII byte: the terminal's way of sending Alt with that key.
-Code alt_byte_code(unsigned char byte) { return alt_code(scan_of(ascii_code(byte))); }
+Code alt_byte_code(unsigned char byte) {
+  const PhysicalKey key{static_cast<std::uint8_t>(key::scan_of(ascii_code(byte)))};
+  return code_or_unknown(keyboard::code_of(key, Modifiers{.alt = true}));
+}
 
 // ---------------------------------------------------------------------------
 // Keys with modifiers
-
-struct Modifiers {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-};
 
 // Terminals send 1 + a bit set: shift 1, alt 2, ctrl 4. Higher bits (super,
 // hyper, meta, the lock keys) have no PC equivalent and are ignored.
 Modifiers modifiers_from(unsigned parameter) {
   const unsigned bits = parameter > 0 ? parameter - 1 : 0;
-  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+  return {.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0};
 }
 
-// A key's code alone and with each modifier.
-struct ModifiedCodes {
-  Code plain;
-  Code shift;
-  Code ctrl;
-  Code alt;
+// A key that a sequence names, and whether the sequence implies Shift.
+struct NamedKey {
+  PhysicalKey key;
+  bool shifted = false;
 };
 
-// With several modifiers held, Ctrl wins over Alt and Alt over Shift.
-Code pick(const ModifiedCodes& codes, Modifiers modifiers) {
-  if (modifiers.ctrl) return codes.ctrl;
-  if (modifiers.alt) return codes.alt;
-  if (modifiers.shift) return codes.shift;
-  return codes.plain;
-}
-
-constexpr ModifiedCodes up{0x4800, 0x4800, 0x8D00, 0x9800};
-constexpr ModifiedCodes down{0x5000, 0x5000, 0x9100, 0xA000};
-constexpr ModifiedCodes right{0x4D00, 0x4D00, 0x7400, 0x9D00};
-constexpr ModifiedCodes left{0x4B00, 0x4B00, 0x7300, 0x9B00};
-constexpr ModifiedCodes home{0x4700, 0x4700, 0x7700, 0x9700};
-constexpr ModifiedCodes end{0x4F00, 0x4F00, 0x7500, 0x9F00};
-constexpr ModifiedCodes page_up{0x4900, 0x4900, 0x8400, 0x9900};
-constexpr ModifiedCodes page_down{0x5100, 0x5100, 0x7600, 0xA100};
-constexpr ModifiedCodes insert{0x5200, 0x5200, 0x9200, 0xA200};
-constexpr ModifiedCodes del{0x5300, 0x5300, 0x9300, 0xA300};
-constexpr ModifiedCodes back_tab{0x0F00, 0x0F00, 0x0F00, 0x0F00};
-
-// F1..F12. F11 and F12 came later to the PC and got codes after the others.
-ModifiedCodes function_key(unsigned number) {
-  if (number <= 10) {
-    const unsigned i = number - 1;
-    return {make_code(0x3B + i, 0), make_code(0x54 + i, 0), make_code(0x5E + i, 0),
-            make_code(0x68 + i, 0)};
-  }
-  const unsigned i = number - 11;
-  return {make_code(0x85 + i, 0), make_code(0x87 + i, 0), make_code(0x89 + i, 0),
-          make_code(0x8B + i, 0)};
+constexpr PhysicalKey function_key(unsigned number) {
+  if (number <= 10) return {static_cast<std::uint8_t>(keyboard::scan::f1 + number - 1)};
+  return {static_cast<std::uint8_t>(keyboard::scan::f11 + number - 11)};
 }
 
 // Keys sent as CSI or SS3 with a letter as the final byte.
-std::optional<ModifiedCodes> letter_key(char final_byte) {
+std::optional<NamedKey> letter_key(char final_byte) {
   switch (final_byte) {
-    case 'A': return up;
-    case 'B': return down;
-    case 'C': return right;
-    case 'D': return left;
-    case 'H': return home;
-    case 'F': return end;
-    case 'Z': return back_tab;
-    case 'P': return function_key(1);
-    case 'Q': return function_key(2);
-    case 'R': return function_key(3);
-    case 'S': return function_key(4);
+    case 'A': return NamedKey{keyboard::grey_up};
+    case 'B': return NamedKey{keyboard::grey_down};
+    case 'C': return NamedKey{keyboard::grey_right};
+    case 'D': return NamedKey{keyboard::grey_left};
+    case 'H': return NamedKey{keyboard::grey_home};
+    case 'F': return NamedKey{keyboard::grey_end};
+    case 'Z': return NamedKey{{keyboard::scan::tab}, true};  // Shift-Tab
+    case 'P': return NamedKey{function_key(1)};
+    case 'Q': return NamedKey{function_key(2)};
+    case 'R': return NamedKey{function_key(3)};
+    case 'S': return NamedKey{function_key(4)};
     default: return std::nullopt;
   }
 }
 
 // Keys sent as CSI <number> ~. The numbers skip 16 and 22.
-std::optional<ModifiedCodes> tilde_key(unsigned number) {
+std::optional<PhysicalKey> tilde_key(unsigned number) {
   switch (number) {
-    case 1: case 7: return home;
-    case 4: case 8: return end;
-    case 2: return insert;
-    case 3: return del;
-    case 5: return page_up;
-    case 6: return page_down;
+    case 1: case 7: return keyboard::grey_home;
+    case 4: case 8: return keyboard::grey_end;
+    case 2: return keyboard::grey_insert;
+    case 3: return keyboard::grey_delete;
+    case 5: return keyboard::grey_page_up;
+    case 6: return keyboard::grey_page_down;
     case 11: case 12: case 13: case 14: case 15: return function_key(number - 10);
     case 17: case 18: case 19: case 20: case 21: return function_key(number - 11);
     case 23: case 24: return function_key(number - 12);
@@ -190,13 +110,35 @@ std::optional<ModifiedCodes> tilde_key(unsigned number) {
   }
 }
 
+Code named_key_code(NamedKey named, Modifiers modifiers) {
+  modifiers.shift = modifiers.shift || named.shifted;
+  return code_or_unknown(keyboard::code_of(named.key, modifiers));
+}
+
 // A key that types an ASCII character, reported by its character.
 Code character_key(char c, Modifiers modifiers) {
-  const TypingKey key = typing_key(c);
-  if (modifiers.ctrl) return ctrl_code(key);
-  if (modifiers.alt) return alt_code(key.scan);
-  if (modifiers.shift) return make_code(key.scan, static_cast<unsigned char>(key.shifted));
-  return make_code(key.scan, static_cast<unsigned char>(c));
+  const std::optional<keyboard::TypingKey> typing = keyboard::key_typing(c);
+  if (!typing) return key::unknown_sequence;
+  return named_key_code({typing->key, typing->shifted}, modifiers);
+}
+
+// The keypad as the terminal reports it: by what the key means, Num Lock
+// and Shift already applied. Digits and the point come with Num Lock on,
+// the navigation keys with it off.
+Code keypad_code(keyboard::KeypadKey keypad_key, Modifiers modifiers) {
+  modifiers.shift = false;
+  return code_or_unknown(keyboard::code_of(keyboard::physical_key_of(keypad_key), modifiers, {.num = true}));
+}
+
+Code keypad_navigation_code(std::uint8_t scan_code, Modifiers modifiers) {
+  return code_or_unknown(keyboard::code_of(PhysicalKey{scan_code}, modifiers, {.num = false}));
+}
+
+// "=" on the keypads that have one; a PC keypad lacks it, so it is the
+// main keyboard's.
+Code keypad_equals_code(Modifiers modifiers) {
+  if (modifiers.ctrl || modifiers.alt) return key::unknown_sequence;
+  return keyboard::code_of_character('=');
 }
 
 // The keypad keys, which the kitty protocol reports by code points of their
@@ -204,40 +146,55 @@ Code character_key(char c, Modifiers modifiers) {
 constexpr unsigned first_keypad_code = 57399;
 constexpr unsigned last_keypad_code = 57427;
 
-// With Num Lock the digit and operator keys type their characters; on the
-// PC the digits keep the scan codes of the navigation keys they share a
-// key with, and Enter and "/" have codes of their own.
-Code keypad_key(unsigned code, Modifiers modifiers) {
-  constexpr std::array<Code, 17> typing = {
-      0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939,  // 0-9
-      0x532E, 0xE02F, 0x372A, 0x4A2D, 0x4E2B, 0xE00D,                                  // . / * - + Enter
-      0x0D3D,  // "=", which a PC keypad lacks: the main keyboard's
-  };
-  constexpr std::array<ModifiedCodes, 10> navigation = {left,    right, up,  down,   page_up,
-                                                        page_down, home, end, insert, del};
+Code kitty_keypad_key(unsigned code, Modifiers modifiers) {
+  using keyboard::KeypadKey;
+  namespace scan = keyboard::scan;
+  // In the order of the protocol's code points: 0-9 . / * - + Enter = ,
+  // then Left Right Up Down Page-Up Page-Down Home End Insert Delete Begin.
+  constexpr unsigned typing_keys = 16;
+  constexpr unsigned equals = 16, separator = 17;
+  constexpr std::array<std::uint8_t, 11> navigation = {
+      scan::keypad_4, scan::keypad_6, scan::keypad_8, scan::keypad_2, scan::keypad_9, scan::keypad_3,
+      scan::keypad_7, scan::keypad_1, scan::keypad_0, scan::keypad_point, scan::keypad_5};
   const unsigned index = code - first_keypad_code;
-  if (index < typing.size()) {
-    if (modifiers.ctrl || modifiers.alt) return key::unknown_sequence;
-    return typing[index];
-  }
-  constexpr unsigned separator = 17;  // the "," some keypads have
+  if (index < typing_keys) return keypad_code(static_cast<KeypadKey>(index), modifiers);
+  if (index == equals) return keypad_equals_code(modifiers);
   if (index == separator) return character_key(',', modifiers);
-  if (index - separator - 1 < navigation.size()) return pick(navigation[index - separator - 1], modifiers);
-  return 0x4C00;  // the middle key, 5 without Num Lock
+  return keypad_navigation_code(navigation[index - separator - 1], modifiers);
 }
 
 // A key reported as CSI <code> ; <modifiers> u, by its Unicode code point.
 Code kitty_key(unsigned code, Modifiers modifiers) {
-  if (code >= first_keypad_code && code <= last_keypad_code) return keypad_key(code, modifiers);
+  namespace scan = keyboard::scan;
+  if (code >= first_keypad_code && code <= last_keypad_code) return kitty_keypad_key(code, modifiers);
   switch (code) {
-    case 27: return key::esc;
-    case 13: return pick({key::enter, key::enter, 0x1C0A, 0x1C00}, modifiers);
-    case 9: return pick({key::tab, 0x0F00, 0x9400, 0xA500}, modifiers);
-    case 127: return pick({key::backspace, key::backspace, 0x0E7F, 0x0E00}, modifiers);
+    case 27: return named_key_code({PhysicalKey{scan::esc}}, modifiers);
+    case 13: return named_key_code({PhysicalKey{scan::enter}}, modifiers);
+    case 9: return named_key_code({PhysicalKey{scan::tab}}, modifiers);
+    case 127: return named_key_code({PhysicalKey{scan::backspace}}, modifiers);
     default: break;
   }
   if (code < 0x20 || code > 0x7E) return key::unknown_sequence;
   return character_key(static_cast<char>(code), modifiers);
+}
+
+// The keypad in application mode, sent as SS3 with a letter: ESC O p..y are
+// the digits, j..o the operators * + , - . /, M is Enter and X is "=".
+std::optional<Code> application_keypad_key(char final_byte, Modifiers modifiers) {
+  using keyboard::KeypadKey;
+  if (final_byte >= 'p' && final_byte <= 'y')
+    return keypad_code(static_cast<KeypadKey>(final_byte - 'p'), modifiers);
+  switch (final_byte) {
+    case 'j': return keypad_code(KeypadKey::times, modifiers);
+    case 'k': return keypad_code(KeypadKey::plus, modifiers);
+    case 'l': return character_key(',', modifiers);
+    case 'm': return keypad_code(KeypadKey::minus, modifiers);
+    case 'n': return keypad_code(KeypadKey::point, modifiers);
+    case 'o': return keypad_code(KeypadKey::divide, modifiers);
+    case 'M': return keypad_code(KeypadKey::enter, modifiers);
+    case 'X': return keypad_equals_code(modifiers);
+    default: return std::nullopt;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +270,7 @@ Decoded reply_meaning(std::string_view body, char final_byte) {
 // ESC [ [ A..E: F1..F5 on the Linux console.
 Code linux_function_key(std::string_view body, char final_byte) {
   if (body.empty() && final_byte >= 'A' && final_byte <= 'E') {
-    return function_key(static_cast<unsigned>(final_byte - 'A') + 1).plain;
+    return named_key_code({function_key(static_cast<unsigned>(final_byte - 'A') + 1)}, {});
   }
   return key::unknown_sequence;
 }
@@ -327,17 +284,25 @@ std::optional<Decoded> csi_meaning(std::string_view body, char final_byte) {
   if (parameters->event == release_event) return std::nullopt;
   const Modifiers modifiers = modifiers_from(parameters->modifiers);
   if (final_byte == 'u') return key_item(kitty_key(parameters->number, modifiers));
-  const std::optional<ModifiedCodes> codes =
-      final_byte == '~' ? tilde_key(parameters->number) : letter_key(final_byte);
-  return key_item(codes ? pick(*codes, modifiers) : key::unknown_sequence);
+  std::optional<NamedKey> named = letter_key(final_byte);
+  if (final_byte == '~') {
+    named.reset();
+    if (const std::optional<PhysicalKey> tilde = tilde_key(parameters->number)) named = NamedKey{*tilde};
+  }
+  return key_item(named ? named_key_code(*named, modifiers) : key::unknown_sequence);
 }
 
 // What "ESC O body final" means.
 Decoded ss3_meaning(std::string_view body, char final_byte) {
   const std::optional<Parameters> parameters = parse_parameters(body);
-  const std::optional<ModifiedCodes> codes = letter_key(final_byte);
-  if (!parameters || !codes) return key_item(key::unknown_sequence);
-  return key_item(pick(*codes, modifiers_from(parameters->modifiers)));
+  if (!parameters) return key_item(key::unknown_sequence);
+  // SS3 carries the modifiers as its only parameter (ESC O 5 p), or after
+  // a 1 as CSI does.
+  const bool modifiers_alone = body.find(';') == std::string_view::npos && parameters->number != 0;
+  const Modifiers modifiers = modifiers_from(modifiers_alone ? parameters->number : parameters->modifiers);
+  if (const std::optional<Code> keypad = application_keypad_key(final_byte, modifiers)) return key_item(*keypad);
+  const std::optional<NamedKey> named = letter_key(final_byte);
+  return key_item(named ? named_key_code(*named, modifiers) : key::unknown_sequence);
 }
 
 // ---------------------------------------------------------------------------

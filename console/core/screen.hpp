@@ -10,10 +10,17 @@ namespace console {
 inline constexpr int columns = 80;
 inline constexpr int rows = 25;
 
-// PC text palette numbers: foreground 0-15, background 0-7.
+// The PC text palette: any of them as a foreground, the first eight as a
+// background.
+enum Colour : std::uint8_t {
+  black, blue, green, cyan, red, magenta, brown, light_gray,
+  dark_gray, light_blue, light_green, light_cyan, light_red, light_magenta, yellow, white,
+};
+
+// A cell's colours by palette number: foreground 0-15, background 0-7.
 struct Colours {
-  std::uint8_t fg = 7;  // light gray
-  std::uint8_t bg = 0;  // black
+  std::uint8_t fg = light_gray;
+  std::uint8_t bg = black;
   friend bool operator==(const Colours&, const Colours&) = default;
 };
 

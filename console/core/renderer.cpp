@@ -1,7 +1,10 @@
-#include "console/renderer.hpp"
+#include "console/core/renderer.hpp"
 
 #include <charconv>
 #include <cstdint>
+
+#include "console/core/ansi.hpp"
+#include "console/core/glyphs.hpp"
 
 namespace console {
 
@@ -14,46 +17,6 @@ constexpr std::array<int, 8> ansi_colour_of = {0, 4, 2, 6, 1, 5, 3, 7};
 int sgr_foreground(int fg) { return fg < 8 ? 30 + ansi_colour_of[fg] : 90 + ansi_colour_of[fg - 8]; }
 int sgr_background(int bg) { return 40 + ansi_colour_of[bg & 7]; }
 
-// What the PC shows for the bytes outside printable ASCII (code page 437).
-constexpr std::array<char16_t, 32> glyphs_below_space = {
-    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
-    u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
-    u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
-    u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC'};
-constexpr std::u16string_view glyphs_from_7f =
-    u"\u2302"
-    u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥\u20A7ƒáíóúñÑªº¿\u2310¬½¼¡«»"
-    u"\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557\u255D\u255C\u255B\u2510"
-    u"\u2514\u2534\u252C\u251C\u2500\u253C\u255E\u255F\u255A\u2554\u2569\u2566\u2560\u2550\u256C\u2567"
-    u"\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256B\u256A\u2518\u250C\u2588\u2584\u258C\u2590\u2580"
-    u"αßΓπΣσµτΦΘΩδ\u221Eφε\u2229\u2261±\u2265\u2264\u2320\u2321÷\u2248°\u2219·\u221A\u207F²\u25A0\u00A0";
-static_assert(glyphs_from_7f.size() == 129);
-
-char16_t glyph_of(unsigned char byte) {
-  if (byte < 0x20) return glyphs_below_space[byte];
-  if (byte >= 0x7F) return glyphs_from_7f[byte - 0x7F];
-  return byte;
-}
-
-void append_glyph(std::string& out, char ch) {
-  const char16_t glyph = glyph_of(static_cast<unsigned char>(ch));
-  if (glyph < 0x80) {
-    out += static_cast<char>(glyph);
-  } else if (glyph < 0x800) {
-    out += static_cast<char>(0xC0 | (glyph >> 6));
-    out += static_cast<char>(0x80 | (glyph & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (glyph >> 12));
-    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (glyph & 0x3F));
-  }
-}
-
-std::size_t glyph_bytes(char ch) {
-  const char16_t glyph = glyph_of(static_cast<unsigned char>(ch));
-  return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
-}
-
 void append_number(std::string& out, int value) {
   char digits[12];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -62,7 +25,7 @@ void append_number(std::string& out, int value) {
 
 // "ESC [ n <final>", with n left out where it would be 1.
 std::string csi(int n, char final) {
-  std::string sequence = "\x1b[";
+  std::string sequence(ansi::csi);
   if (n != 1) append_number(sequence, n);
   sequence += final;
   return sequence;
@@ -99,11 +62,12 @@ void Renderer::render(const Screen& screen, TerminalSize size, std::string& out)
 
 void Renderer::release(std::string& out) {
   if (state_ == State::unknown) {
-    if (colours_known_) out += "\x1b[0m";
+    if (colours_known_) out += ansi::reset_colours;
   } else if (state_ == State::notice) {
-    out += "\x1b[0m\r\n";
+    out += ansi::reset_colours;
+    out += ansi::new_line;
   } else {
-    out += "\x1b[0m";
+    out += ansi::reset_colours;
     // Below the program's screen, scrolling it up by a row if the terminal
     // has no row below it.
     if (size_.rows > rows) {
@@ -124,11 +88,11 @@ void Renderer::repaint_from_blank(const Screen& screen, std::string& out) {
   // the area beyond the 80x25 screen takes the same background, as the
   // rest of a PC monitor would.
   const Colours blank = screen.cell(1, 1).colours;
-  out += "\x1b[H";
+  out += ansi::cursor_home;
   cursor_x_ = cursor_y_ = 1;
   colours_known_ = false;
   set_colours(blank, out);
-  out += "\x1b[2J";
+  out += ansi::erase_screen;
   outside_bg_ = blank.bg;
   shown_.fill(Cell{' ', blank});
   state_ = State::screen;
@@ -144,9 +108,11 @@ void Renderer::show_notice(TerminalSize size, std::string& out) {
   now += 'x';
   append_number(now, size.rows);
   now += '.';
-  out += "\x1b[0m\x1b[H\x1b[2J";
+  out += ansi::reset_colours;
+  out += ansi::cursor_home;
+  out += ansi::erase_screen;
   out += fitted("progresija needs a terminal of 80x25 or more.");
-  out += "\r\n";
+  out += ansi::new_line;
   out += fitted(now);
   state_ = State::notice;
   colours_known_ = false;
@@ -206,7 +172,7 @@ bool Renderer::try_erase_to_end(const Screen& screen, int column, int row, std::
   if (changed < enough) return false;
   move_to(column, row, out);
   set_background(blank.colours, out);
-  out += "\x1b[J";
+  out += ansi::erase_to_end;
   for (int index = cell_index(column, row); index < columns * rows; ++index) shown_[index] = blank;
   return true;
 }
@@ -251,7 +217,7 @@ bool Renderer::cheaper_to_rewrite(const Screen& screen, int row, int from, int t
     const Cell& cell = screen.cell(column, row);
     const bool same_pen = is_blank(cell.ch) ? cell.colours.bg == pen_.bg : cell.colours == pen_;
     if (!same_pen) return false;
-    cost += glyph_bytes(cell.ch);
+    cost += glyphs::utf8_length(cell.ch);
     if (cost >= move_cost) return false;
   }
   return true;
@@ -259,7 +225,7 @@ bool Renderer::cheaper_to_rewrite(const Screen& screen, int row, int from, int t
 
 void Renderer::write_cell(const Cell& cell, std::string& out) {
   if (!(is_blank(cell.ch) && colours_known_ && pen_.bg == cell.colours.bg)) set_colours(cell.colours, out);
-  append_glyph(out, cell.ch);
+  glyphs::append_utf8(out, cell.ch);
   shown_[cell_index(cursor_x_, cursor_y_)] = cell;
   // Past the last column terminals differ in where the cursor is.
   if (++cursor_x_ > columns) cursor_x_ = cursor_y_ = unknown_position;
@@ -269,7 +235,7 @@ void Renderer::set_colours(Colours wanted, std::string& out) {
   const bool fg_changes = !colours_known_ || wanted.fg != pen_.fg;
   const bool bg_changes = !colours_known_ || wanted.bg != pen_.bg;
   if (!fg_changes && !bg_changes) return;
-  out += colours_known_ ? "\x1b[" : "\x1b[0;";
+  out += colours_known_ ? ansi::csi : ansi::reset_then;
   if (fg_changes) append_number(out, sgr_foreground(wanted.fg));
   if (fg_changes && bg_changes) out += ';';
   if (bg_changes) append_number(out, sgr_background(wanted.bg));
@@ -286,7 +252,7 @@ void Renderer::move_to(int column, int row, std::string& out) {
 }
 
 std::string Renderer::cheapest_move(int column, int row) const {
-  std::string best = "\x1b[";
+  std::string best(ansi::csi);
   if (row != 1 || column != 1) append_number(best, row);
   if (column != 1) {
     best += ';';

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.hpp"
+#include "console/core/keys.hpp"
 
 namespace console {
 

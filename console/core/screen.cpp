@@ -1,4 +1,4 @@
-#include "console/screen.hpp"
+#include "console/core/screen.hpp"
 
 namespace console {
 

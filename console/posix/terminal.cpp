@@ -1,0 +1,233 @@
+#include "console/posix/terminal.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "console/core/ansi.hpp"
+#include "console/core/exit_status.hpp"
+
+namespace console {
+
+std::unique_ptr<Backend> open_backend() {
+  return std::make_unique<posix::Terminal>(STDIN_FILENO, STDOUT_FILENO);
+}
+
+namespace posix {
+
+namespace {
+
+// A terminal that never answers the query is not waited for longer than this.
+constexpr std::chrono::milliseconds answer_wait{300};
+
+constexpr std::size_t read_chunk = 4096;
+
+}  // namespace
+
+Terminal::Terminal(int input, int output) : tty_(input, output) {
+  update_size();
+  take_over();
+  output_ += ansi::query_keyboard_protocol;  // goes out with the first frame
+  output_ += ansi::query_device_attributes;
+  queried_at_ = Clock::now();
+}
+
+Terminal::~Terminal() {
+  if (finished_) return;
+  nosound();
+  drain_query_answers();
+  renderer_.release(output_);
+  give_back();
+}
+
+void Terminal::take_over() {
+  tty_.take_modes();
+  if (kitty_enabled_) output_ += ansi::push_kitty_keys;
+  record_undo();
+}
+
+void Terminal::give_back() {
+  if (!tty_.modes_taken()) return;
+  if (kitty_enabled_) output_ += ansi::pop_kitty_keys;
+  flush();
+  tty_.give_modes_back();
+}
+
+// Keeps a copy of what undoes the terminal's current state where a fatal
+// signal's handler can reach it without allocating.
+void Terminal::record_undo() {
+  std::string undo(ansi::reset_colours);
+  if (kitty_enabled_) undo += ansi::pop_kitty_keys;
+  undo += ansi::new_line;
+  tty_.set_fatal_undo(undo);
+}
+
+void Terminal::suspend() {
+  nosound();
+  renderer_.release(output_);
+  give_back();
+  tty_.stop();
+  // Running again: the SIGCONT that follows takes the terminal over again
+  // and repaints.
+}
+
+void Terminal::present(const Screen& screen) {
+  shown_ = &screen;
+  renderer_.render(screen, size_, output_);
+  flush();
+}
+
+void Terminal::flush() {
+  if (output_.empty()) return;
+  const bool written = tty_.write_all(output_);
+  output_.clear();
+  if (!written && quit_status_ == 0) quit_status_ = exit_status::console_lost;
+}
+
+void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
+  // What was written shows before the keyboard is looked at, even when keys
+  // typed ahead mean the program never waits.
+  present(screen);
+  wait_once(keys, Clock::now());
+}
+
+void Terminal::wait_for_key(const Screen& screen, KeyBuffer& keys) {
+  present(screen);
+  while (keys.empty()) wait_once(keys, Clock::time_point::max());
+}
+
+void Terminal::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
+  if (bell_hz_ != 0) {
+    // The Linux console's bell, tuned to the tone and lasting the delay.
+    output_ += ansi::bell_pitch;
+    output_ += std::to_string(bell_hz_);
+    output_ += ansi::linux_private_end;
+    output_ += ansi::bell_duration;
+    output_ += std::to_string(duration.count());
+    output_ += ansi::linux_private_end;
+    output_ += ansi::bell;
+    output_ += ansi::default_bell;
+    bell_hz_ = 0;
+  }
+  present(screen);
+  const auto end = Clock::now() + duration;
+  while (Clock::now() < end) wait_once(keys, end);
+}
+
+void Terminal::sound(unsigned hz) {
+  nosound();
+  if (hz == 0) return;
+  if (tty_.start_speaker(hz)) return;
+  if (tty_.on_linux_console())
+    bell_hz_ = hz;
+  else
+    output_ += ansi::bell;
+}
+
+void Terminal::nosound() {
+  tty_.stop_speaker();
+  bell_hz_ = 0;
+}
+
+void Terminal::finish(const Screen& screen) {
+  if (finished_) return;
+  nosound();
+  if (quit_status_ != exit_status::console_lost) renderer_.render(screen, size_, output_);
+  drain_query_answers();
+  renderer_.release(output_);
+  give_back();
+  finished_ = true;
+}
+
+void Terminal::quit_if_asked() const {
+  if (quit_status_ != 0) throw Quit{quit_status_};
+}
+
+void Terminal::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
+  quit_if_asked();
+  const auto pending = decoder_.deadline();
+  if (pending && *pending < deadline) deadline = *pending;
+  const Tty::Events events = tty_.wait(deadline);
+  handle_events(events);
+  if (events.input && quit_status_ == 0) read_input(keys);
+  decoder_.expire(Clock::now(), decoded_);
+  handle_decoded(keys);
+  quit_if_asked();
+}
+
+void Terminal::read_input(KeyBuffer& keys) {
+  char bytes[read_chunk];
+  const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
+  if (!count) lost();
+  if (*count == 0) return;
+  decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+  handle_decoded(keys);
+}
+
+void Terminal::handle_decoded(KeyBuffer& keys) {
+  std::vector<Decoded> items;
+  items.swap(decoded_);
+  for (const Decoded& item : items) {
+    switch (item.kind) {
+      case Decoded::Kind::key:
+        if (item.value == key::ctrl_c) throw Quit{exit_status::interrupted};
+        if (item.value == key::ctrl_z)
+          suspend();
+        else
+          keys.push_back(item.value);
+        break;
+      case Decoded::Kind::kitty_flags:
+        if (!kitty_enabled_) {
+          kitty_enabled_ = true;
+          output_ += ansi::push_kitty_keys;
+          record_undo();
+          flush();
+        }
+        break;
+      case Decoded::Kind::device_attributes:
+        attributes_answered_ = true;
+        break;
+    }
+  }
+}
+
+void Terminal::handle_events(const Tty::Events& events) {
+  if (events.lost) lost();
+  if (events.terminate != 0) {
+    quit_status_ = exit_status::signalled_base + events.terminate;
+    return;
+  }
+  if (events.suspend) suspend();
+  if (events.resumed && !tty_.modes_taken()) take_over();
+  if (events.resized || events.resumed) {
+    update_size();
+    renderer_.invalidate();
+    if (shown_) present(*shown_);
+  }
+}
+
+void Terminal::drain_query_answers() {
+  // An answer still on its way would otherwise land in the shell's input.
+  const auto deadline = queried_at_ + answer_wait;
+  while (tty_.modes_taken() && !attributes_answered_ && quit_status_ != exit_status::console_lost) {
+    char bytes[256];
+    const std::size_t count = tty_.read_until(bytes, sizeof bytes, deadline);
+    if (count == 0) return;
+    decoder_.feed(std::string_view(bytes, count), Clock::now(), decoded_);
+    for (const Decoded& item : decoded_)
+      if (item.kind == Decoded::Kind::device_attributes) attributes_answered_ = true;
+    decoded_.clear();
+  }
+}
+
+void Terminal::lost() {
+  quit_status_ = exit_status::console_lost;
+  throw Quit{quit_status_};
+}
+
+void Terminal::update_size() {
+  const TerminalSize size = tty_.size();
+  if (size.columns > 0 && size.rows > 0) size_ = size;
+}
+
+}  // namespace posix
+}  // namespace console

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Static checks: the whole tree built with clang and warnings as errors,
+# every script through shellcheck, and the console core and program built for
+# Windows (mingw-w64) and WebAssembly (emscripten), which proves the core
+# needs no POSIX header.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+ensure_packages cmake ninja-build clang libgtest-dev shellcheck g++-mingw-w64-x86-64-posix emscripten
+ensure_cmake_version
+
+echo "== clang with -Werror"
+CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS=-Werror -DPROGRESIJA_TESTS=ON -DPROGRESIJA_E2E=OFF -DPROGRESIJA_BENCHMARKS=ON >/dev/null
+cmake --build build-clang
+
+echo "== shellcheck"
+mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
+shellcheck -x -S warning "${scripts[@]}"
+
+echo "== the core for Windows"
+cmake -S . -B build-core-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DPROGRESIJA_TESTS=OFF >/dev/null
+cmake --build build-core-windows --target control console_core
+
+echo "== the core for WebAssembly"
+export NODE_PATH=/usr/share/nodejs
+emcmake cmake -S . -B build-core-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS=-fexceptions -DPROGRESIJA_TESTS=OFF >/dev/null
+cmake --build build-core-web --target control console_core
+echo "lint: clean"
