@@ -123,9 +123,10 @@ function(progresija_write_copyright notice_files output)
   configure_file("${PROJECT_SOURCE_DIR}/doc/copyright.in" "${output}" @ONLY)
 endfunction()
 
-# Whatever LICENSES/ holds ships beside LICENSE; a notice added there is
-# picked up at the next build.
+# Whatever LICENSES/ holds, but the README that explains the folder, ships
+# beside LICENSE; a notice added there is picked up at the next build.
 file(GLOB progresija_notices LIST_DIRECTORIES false CONFIGURE_DEPENDS "${progresija_notices_dir}/*")
+list(FILTER progresija_notices EXCLUDE REGEX "/README\\.md$")
 list(SORT progresija_notices)
 
 progresija_source_epoch(progresija_epoch)
