@@ -56,7 +56,8 @@ step "Debian package"
 cmake -S "$src" -B "$work/build-deb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build "$work/build-deb" --target progresija >/dev/null
-cpack --config "$work/build-deb/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null
+cpack --config "$work/build-deb/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(cd "$work/deb" && ls progresija_*.deb)
 cp "$work/deb/$deb" "$work/"
 made+=("$deb")
