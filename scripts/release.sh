@@ -46,6 +46,12 @@ copy_notices() {
 
 step() { echo "== $1 ($((SECONDS - started)) s)"; }
 
+# Runs a command with its output kept in a log, shown only if it fails.
+quietly() {
+  local log=$work/step.log
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "release: failed: $*" >&2; exit 1; }
+}
+
 step "source tarball of $(git rev-parse --short HEAD)"
 git archive --format=tar --prefix="$name/" HEAD | gzip -9 -n >"$work/$name.tar.gz"
 made+=("$name.tar.gz")
@@ -53,11 +59,10 @@ tar -xzf "$work/$name.tar.gz" -C "$work"
 src=$work/$name
 
 step "Debian package"
-cmake -S "$src" -B "$work/build-deb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
-cmake --build "$work/build-deb" --target progresija >/dev/null
-cpack --config "$work/build-deb/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; exit 1; }
+quietly cmake -S "$src" -B "$work/build-deb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF
+quietly cmake --build "$work/build-deb" --target progresija
+quietly cpack --config "$work/build-deb/CPackConfig.cmake" -G DEB -B "$work/deb"
 deb=$(cd "$work/deb" && ls progresija_*.deb)
 cp "$work/deb/$deb" "$work/"
 made+=("$deb")
@@ -71,7 +76,7 @@ fi
 if [ -f "$src/scripts/build-windows.sh" ]; then
   step "Windows zip"
   ensure_packages zip unzip
-  (cd "$src" && bash scripts/build-windows.sh) >/dev/null
+  quietly bash "$src/scripts/build-windows.sh"
   stage=$work/windows/$name
   mkdir -p "$stage"
   cp "$src/build-windows/progresija.exe" "$src/README.md" "$src/LICENSE" "$stage/"
@@ -83,7 +88,7 @@ fi
 
 if [ -f "$src/scripts/build-web.sh" ]; then
   step "browser page"
-  (cd "$src" && PROGRESIJA_WEB_TESTS=OFF bash scripts/build-web.sh) >/dev/null
+  PROGRESIJA_WEB_TESTS=OFF quietly bash "$src/scripts/build-web.sh"
   cp "$src/build-web/progresija.html" "$work/$name.html"
   made+=("$name.html")
 fi
