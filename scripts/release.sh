@@ -59,18 +59,27 @@ tar -xzf "$work/$name.tar.gz" -C "$work"
 src=$work/$name
 
 step "Debian package"
-quietly cmake -S "$src" -B "$work/build-deb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF
+# Built with the hardening flags Debian builds its own packages with, when
+# dpkg-dev is there to name them.
+cxxflags="" ldflags=""
+if command -v dpkg-buildflags >/dev/null 2>&1; then
+  cxxflags="$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $(
+    cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
+  ldflags=$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
+fi
+CXXFLAGS=$cxxflags LDFLAGS=$ldflags quietly cmake -S "$src" -B "$work/build-deb" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF
 quietly cmake --build "$work/build-deb" --target progresija
 quietly cpack --config "$work/build-deb/CPackConfig.cmake" -G DEB -B "$work/deb"
 deb=$(cd "$work/deb" && ls progresija_*.deb)
 cp "$work/deb/$deb" "$work/"
 made+=("$deb")
-if command -v lintian >/dev/null 2>&1 &&
-  ! lintian --fail-on error,warning "$work/$deb" >"$work/lintian.log" 2>&1; then
-  cat "$work/lintian.log" >&2
-  echo "release: lintian finds errors or warnings in $deb" >&2
-  exit 1
+if command -v lintian >/dev/null 2>&1; then
+  lintian_status=0
+  lintian --display-info --fail-on error,warning "$work/$deb" >"$work/lintian.log" 2>/dev/null ||
+    lintian_status=$?
+  sed 's/^/   lintian: /' "$work/lintian.log"
+  [ "$lintian_status" -eq 0 ] || { echo "release: lintian finds errors or warnings in $deb" >&2; exit 1; }
 fi
 
 if [ -f "$src/scripts/build-windows.sh" ]; then
