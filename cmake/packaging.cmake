@@ -93,6 +93,7 @@ endfunction()
 # taken from LICENSE so that the two never differ.
 function(progresija_write_copyright notice_files output)
   file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
   if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)")
     message(FATAL_ERROR "LICENSE has no \"Copyright (c)\" line")
   endif()
