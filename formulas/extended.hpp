@@ -9,27 +9,39 @@ namespace formulas {
 
 // A binary floating-point number with a 64-bit significand: the x87
 // double-extended format, computed with integer arithmetic only, so that
-// every platform and compiler gives the same bits.
+// every platform and compiler gives the same bits (long double is this
+// format only on x86 with glibc or mingw; elsewhere it is IEEE quad or
+// double).
 //
-// Its values are those of the format:
+// Values (those of the format):
 //   - signed zeros;
 //   - normal numbers m * 2^(e - 16446), m a 64-bit significand with its top
 //     (integer) bit set, e a 15-bit biased exponent from 1 to 32766: from
-//     about 3.36e-4932 to 1.19e4932;
+//     2^-16382 (about 3.36e-4932) to (2^64 - 1) * 2^16320 (about 1.19e4932);
 //   - subnormal numbers m * 2^-16445 with 0 < m < 2^63 (exponent field 0),
-//     down to about 3.65e-4951, so that underflow is gradual;
+//     down to 2^-16445 (about 3.65e-4951), so that underflow is gradual;
 //   - signed infinities and NaNs.
+// Every float, and every int, is exactly one of them.
 //
-// Every operation gives the exact result rounded once to the nearest value
-// of the format, ties to even, with overflow to infinity, as the x87 unit
-// does with its default settings (64-bit precision, round to nearest, all
-// exceptions masked). Its special results are the unit's too: x + (-x) is
-// +0, an invalid operation (inf - inf, 0 * inf, 0 / 0, inf / inf) gives the
-// negative quiet NaN with significand 0xC000000000000000, a NaN operand
-// gives itself with its quiet bit set, and of two NaNs the quiet one wins,
-// then the larger significand, then the positive sign. Encodings the unit
-// does not support (an exponent field of 1 to 32767 with the integer bit
-// clear) count as invalid operands.
+// Rounding: every operation gives the exact result rounded once to the
+// nearest value of the format, ties to the even significand; a result
+// beyond the largest value becomes an infinity (from half a place above
+// it on), one below half the smallest subnormal a zero with the result's
+// sign. This is what the x87 unit does with its default settings (64-bit
+// precision, round to nearest, all exceptions masked), and its special
+// results are the unit's too:
+//   - x - x and x + (-x) are +0; -0 + -0 is -0;
+//   - an invalid operation (inf - inf, 0 * inf, 0 / 0, inf / inf) gives
+//     the negative quiet NaN with significand 0xC000000000000000;
+//   - x / 0 for a nonzero x is an infinity with the sign of the quotient;
+//   - a NaN operand gives itself with its quiet bit set (and its own sign,
+//     also as the right operand of a subtraction); of two NaNs the quiet
+//     one wins, then the larger significand, then the positive sign;
+//   - encodings the unit does not support (an exponent field of 1 to 32767
+//     with the integer bit clear) count as invalid operands. Exponent field
+//     0 with the integer bit set (a pseudo-denormal) reads as 2^-16445 * m.
+// No flags are raised and no state is kept: every operation is a pure
+// function of its operands.
 class Extended {
  public:
   // The format as it is stored in memory: the significand with its explicit
@@ -95,19 +107,34 @@ class Extended {
 Extended abs(Extended x);
 
 // The number `text` stands for, correctly rounded to the nearest Extended
-// (ties to even): an optional sign, digits with an optional decimal point
-// (at least one digit on either side of it) and an optional exponent ("e"
-// or "E", an optional sign, digits). Any number of digits, and an exponent
-// of any size: "1e5000" is an infinity and "1e-5000" a zero, both with the
-// text's sign. Nothing else may stand in `text`, not even blanks; otherwise
-// there is no value.
+// (ties to even, overflow to an infinity, gradual underflow; a zero keeps
+// the text's sign). `text` is an optional sign, digits with an optional
+// decimal point (at least one digit on either side of it) and an optional
+// exponent ("e" or "E", an optional sign, digits). Any number of digits,
+// and an exponent of any size: "1e5000" is an infinity and "1e-5000" a
+// zero, both with the text's sign. Nothing else may stand in `text`, not
+// even blanks; otherwise there is no value (hexadecimal, "inf" and "nan"
+// are not numbers here).
+//
+// Exact for every input: up to 19 digits with a decimal exponent of at
+// most 27 take one rounded integer operation; longer or larger numbers are
+// worked out with big integers of up to about 40000 bits (about 11520
+// digits take part; every digit after them can only tell whether the
+// number lies just above what those show, and still counts for that).
 std::optional<Extended> decimal_to_extended(std::string_view text);
 
 // base^count, the exact value rounded once to the nearest Extended (ties to
-// even, overflow to infinity, gradual underflow). A count of 0 gives 1, for
-// every base; otherwise a NaN base gives itself, quiet, zeros and
-// infinities follow their signs, and a negative base gives a negative power
-// for an odd count.
+// even, overflow to an infinity, gradual underflow), for every count up to
+// 2^128 - 1. A count of 0 gives 1, for every base (a NaN too); otherwise a
+// NaN base gives itself, quiet, zeros and infinities follow their signs,
+// and a negative base gives a negative power for an odd count.
+//
+// This is a correctly rounded pow for whole exponents, which the x87 powl
+// is not: it can differ from powl in the last place (never by more, in
+// every case compared). The power is built by repeated squaring between a
+// lower and an upper bound, with 128 bits and more as needed until both
+// round alike; it takes about 2 * log2(count) big-integer products, and
+// stops early once the result is certainly an overflow or a zero.
 Extended power(Extended base, unsigned __int128 count);
 
 }  // namespace formulas

@@ -316,6 +316,13 @@ void compare_hard_reading(Tally& tally, Operands& operands, Extended value) {
   compare_reading(tally, midpoint);
   compare_reading(tally, nudged_up(midpoint));
   compare_reading(tally, nudged_down(midpoint));
+  if (exponent - 1 >= 0) {
+    // A whole number next to a whole midpoint: the difference lies in its
+    // last bit, far below the bits kept for rounding.
+    const std::string whole = exact_decimal(DecimalInteger(doubled), exponent - 1, false);
+    compare_reading(tally, plus_one(whole));
+    compare_reading(tally, minus_one(whole));
+  }
 }
 
 TEST(ExtendedAgainstX87, ReadsHardDecimalsAsStrtold) {

@@ -150,6 +150,28 @@ std::string nudged_down(const std::string& text) {
   return mantissa + (has_point ? "" : ".") + "9999999999" + text.substr(mark);
 }
 
+std::string plus_one(std::string digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return digits;
+    }
+    digits[i] = '0';
+  }
+  return "1" + digits;
+}
+
+std::string minus_one(std::string digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '0') {
+      --digits[i];
+      return digits;
+    }
+    digits[i] = '9';
+  }
+  return "0";
+}
+
 Extended from_fields(bool negative, int biased_exponent, std::uint64_t significand) {
   const auto sign = static_cast<std::uint16_t>(negative ? 0x8000 : 0);
   return Extended::from_bits({significand, static_cast<std::uint16_t>(sign | (biased_exponent & 0x7FFF))});

@@ -45,6 +45,10 @@ std::string exact_decimal(Extended x, bool scientific);
 std::string nudged_up(const std::string& text);
 std::string nudged_down(const std::string& text);
 
+// A whole number's digits one larger or one smaller (not below zero).
+std::string plus_one(std::string digits);
+std::string minus_one(std::string digits);
+
 Extended from_fields(bool negative, int biased_exponent, std::uint64_t significand);
 
 // Random operands: each call draws one of many kinds, from wholly random
