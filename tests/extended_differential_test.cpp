@@ -293,7 +293,7 @@ void compare_reading(Tally& tally, const std::string& text) {
 TEST(ExtendedAgainstX87, ReadsRandomDecimalsAsStrtold) {
   Operands operands(seed() + 9);
   Tally tally("random decimals");
-  const std::int64_t cases = share(10, 1000);
+  const std::int64_t cases = share(20, 1000);
   for (std::int64_t i = 0; i < cases; ++i) compare_reading(tally, random_decimal(operands));
   tally.expect_none();
 }
@@ -328,7 +328,7 @@ void compare_hard_reading(Tally& tally, Operands& operands, Extended value) {
 TEST(ExtendedAgainstX87, ReadsHardDecimalsAsStrtold) {
   Operands operands(seed() + 10);
   Tally tally("hard decimals");
-  const std::int64_t cases = share(1000, 200);
+  const std::int64_t cases = share(2000, 200);
   for (std::int64_t i = 0; i < cases; ++i) {
     const bool negative = operands.chance(50);
     const auto kind = operands.below(20);
@@ -365,7 +365,7 @@ float read_with_long_double(const std::string& text) {
 TEST(ExtendedAgainstX87, NumberReaderStoresWhatLongDoubleStored) {
   Operands operands(seed() + 11);
   Tally tally("number reader");
-  const std::int64_t cases = share(10, 1000);
+  const std::int64_t cases = share(20, 1000);
   for (std::int64_t i = 0; i < cases; ++i) {
     std::string text = random_decimal(operands);
     if (operands.chance(30)) {  // on or next to a midpoint between floats
@@ -402,7 +402,7 @@ Extended reference_power(Extended base, int count) {
 TEST(ExtendedAgainstX87, PowerIsTheExactPowerRoundedOnce) {
   Operands operands(seed() + 12);
   Tally tally("power, small counts");
-  const std::int64_t cases = share(500, 500);
+  const std::int64_t cases = share(1000, 500);
   for (std::int64_t i = 0; i < cases; ++i) {
     const int count = 1 + static_cast<int>(operands.below(40));
     // Aim the power at the normal range mostly, and at its two edges.
@@ -433,7 +433,7 @@ TEST(ExtendedAgainstX87, FormulaDPowerStoresWhatLongDoubleStored) {
   Tally stored("formula d power, stored");
   std::int64_t extended_differences = 0;
   std::int64_t more_than_one_place = 0;
-  const std::int64_t cases = share(20, 1000);
+  const std::int64_t cases = share(50, 1000);
   for (std::int64_t i = 0; i < cases; ++i) {
     formulas::Worksheet w;
     // Ratios next to 1, where powers of so many terms stay finite, and any.
