@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "formulas/bits.hpp"
+
 namespace {
 
 using formulas::read_number;
@@ -20,7 +21,7 @@ using formulas::scan_number;
 constexpr int end_of_input = std::char_traits<char>::eof();
 
 // Compares floats bit for bit, so that -0 and 0 differ.
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t bits_of(float value) { return formulas::copy_bits<std::uint32_t>(value); }
 
 // A decimal just above the midpoint 1 + 2^-24 between the floats 1 and
 // 1 + 2^-23, by about 2^-93. Correctly rounded it is 1 + 2^-23, but the
