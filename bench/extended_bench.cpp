@@ -61,9 +61,15 @@ void binary(benchmark::State& state, Op op) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (values.size() - 1)));
 }
 
-void BM_extended_add(benchmark::State& s) { binary<Extended>(s, [](Extended a, Extended b) { return a + b; }); }
-void BM_extended_multiply(benchmark::State& s) { binary<Extended>(s, [](Extended a, Extended b) { return a * b; }); }
-void BM_extended_divide(benchmark::State& s) { binary<Extended>(s, [](Extended a, Extended b) { return a / b; }); }
+void BM_extended_add(benchmark::State& s) {
+  binary<Extended>(s, [](Extended a, Extended b) { return a + b; });
+}
+void BM_extended_multiply(benchmark::State& s) {
+  binary<Extended>(s, [](Extended a, Extended b) { return a * b; });
+}
+void BM_extended_divide(benchmark::State& s) {
+  binary<Extended>(s, [](Extended a, Extended b) { return a / b; });
+}
 void BM_long_double_add(benchmark::State& s) {
   binary<long double>(s, [](long double a, long double b) { return a + b; });
 }

@@ -123,9 +123,9 @@ Extended::Extended(float value) {
   constexpr int fraction_to_significand = significand_bits - 1 - float_fraction_bits;
   if (biased == float_max_biased) {
     const std::uint64_t significand = integer_bit | (std::uint64_t{fraction} << fraction_to_significand);
-    bits_ = fraction == 0 ? signed_infinity(negative)
-                          : Bits{significand | quiet_bit,
-                                 static_cast<std::uint16_t>(max_biased_exponent | sign_field(negative))};
+    bits_ = fraction == 0
+                ? signed_infinity(negative)
+                : Bits{significand | quiet_bit, static_cast<std::uint16_t>(max_biased_exponent | sign_field(negative))};
     return;
   }
   if (biased == 0) {
@@ -163,12 +163,9 @@ Extended::operator float() const {
   const Parts x = take_apart(bits_);
   const std::uint32_t sign = x.negative ? float_sign : 0;
   switch (x.kind) {
-    case Kind::zero:
-      return copy_bits<float>(sign);
-    case Kind::infinite:
-      return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits));
-    case Kind::unsupported:
-      return static_cast<float>(make(invalid_result));
+    case Kind::zero: return copy_bits<float>(sign);
+    case Kind::infinite: return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits));
+    case Kind::unsupported: return static_cast<float>(make(invalid_result));
     case Kind::nan: {
       constexpr int significand_to_fraction = significand_bits - 1 - float_fraction_bits;
       const auto fraction = static_cast<std::uint32_t>((x.significand | quiet_bit) >> significand_to_fraction);
@@ -176,8 +173,7 @@ Extended::operator float() const {
       return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits) |
                               (fraction & fraction_mask));
     }
-    case Kind::finite:
-      break;
+    case Kind::finite: break;
   }
   const Rounded r = round_significand(x.significand, x.exponent, false, float_precision, float_lowest_exponent);
   const auto f = static_cast<std::uint32_t>(r.significand);
@@ -247,9 +243,7 @@ std::partial_ordering operator<=>(Extended a, Extended b) {
     return x.negative ? std::partial_ordering::less : std::partial_ordering::greater;
   }
   // Same sign: order the magnitudes, then turn them round for negatives.
-  const auto rank = [](const Parts& p) {
-    return p.kind == Kind::zero ? 0 : p.kind == Kind::finite ? 1 : 2;
-  };
+  const auto rank = [](const Parts& p) { return p.kind == Kind::zero ? 0 : p.kind == Kind::finite ? 1 : 2; };
   std::partial_ordering magnitude = rank(x) <=> rank(y);
   if (magnitude == 0 && x.kind == Kind::finite) {
     magnitude = x.exponent != y.exponent ? x.exponent <=> y.exponent : x.significand <=> y.significand;

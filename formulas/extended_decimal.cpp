@@ -108,8 +108,8 @@ class Digits {
     while (first_ < size() && at(first_) == '0') ++first_;
     last_ = size();
     while (last_ > first_ && at(last_ - 1) == '0') --last_;
-    exponent_ = decimal.exponent - static_cast<std::int64_t>(fraction_.size()) +
-                static_cast<std::int64_t>(size() - last_);
+    exponent_ =
+        decimal.exponent - static_cast<std::int64_t>(fraction_.size()) + static_cast<std::int64_t>(size() - last_);
   }
 
   std::int64_t count() const { return static_cast<std::int64_t>(last_ - first_); }

@@ -51,9 +51,7 @@ constexpr Parts take_apart(Extended::Bits bits) {
   return {Kind::finite, negative, biased - exponent_offset, m};
 }
 
-constexpr Extended::Bits signed_zero(bool negative) {
-  return {0, negative ? sign_mask : std::uint16_t{0}};
-}
+constexpr Extended::Bits signed_zero(bool negative) { return {0, negative ? sign_mask : std::uint16_t{0}}; }
 
 constexpr Extended::Bits signed_infinity(bool negative) {
   return {integer_bit, static_cast<std::uint16_t>(max_biased_exponent | (negative ? sign_mask : 0))};

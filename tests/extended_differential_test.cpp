@@ -149,19 +149,23 @@ void compare_operation(const char* name, char symbol, ExtendedOperation ours, Lo
 }
 
 TEST(ExtendedAgainstX87, Addition) {
-  compare_operation("a + b", '+', [](Extended a, Extended b) { return a + b; }, x87_add, 1);
+  compare_operation(
+      "a + b", '+', [](Extended a, Extended b) { return a + b; }, x87_add, 1);
 }
 
 TEST(ExtendedAgainstX87, Subtraction) {
-  compare_operation("a - b", '-', [](Extended a, Extended b) { return a - b; }, x87_subtract, 2);
+  compare_operation(
+      "a - b", '-', [](Extended a, Extended b) { return a - b; }, x87_subtract, 2);
 }
 
 TEST(ExtendedAgainstX87, Multiplication) {
-  compare_operation("a * b", '*', [](Extended a, Extended b) { return a * b; }, x87_multiply, 3);
+  compare_operation(
+      "a * b", '*', [](Extended a, Extended b) { return a * b; }, x87_multiply, 3);
 }
 
 TEST(ExtendedAgainstX87, Division) {
-  compare_operation("a / b", '/', [](Extended a, Extended b) { return a / b; }, x87_divide, 4);
+  compare_operation(
+      "a / b", '/', [](Extended a, Extended b) { return a / b; }, x87_divide, 4);
 }
 
 [[gnu::noinline]] long double x87_negate(long double a) { return -a; }
@@ -192,7 +196,8 @@ TEST(ExtendedAgainstX87, NegationAndComparison) {
     Extended b = operands.partner(a);
     if (operands.chance(50)) std::swap(a, b);
     const Extended negated = from_long_double(x87_negate(to_long_double(a)));
-    negation.check(same(-a, negated), [&] { return "negated " + hex(a) + ": x87 " + hex(negated) + ", Extended " + hex(-a); });
+    negation.check(same(-a, negated),
+                   [&] { return "negated " + hex(a) + ": x87 " + hex(negated) + ", Extended " + hex(-a); });
     const int expected = x87_order(to_long_double(a), to_long_double(b));
     const int got = order(a, b);
     comparison.check(got == expected, [&] {
@@ -215,8 +220,7 @@ TEST(ExtendedAgainstX87, FromFloat) {
     const float value = operands.any_float();
     const Extended expected = from_long_double(x87_from_float(value));
     const Extended got(value);
-    tally.check(same(got, expected),
-                [&] { return hex(value) + ": x87 " + hex(expected) + ", Extended " + hex(got); });
+    tally.check(same(got, expected), [&] { return hex(value) + ": x87 " + hex(expected) + ", Extended " + hex(got); });
   }
   tally.expect_none();
 }
@@ -229,8 +233,7 @@ TEST(ExtendedAgainstX87, ToFloat) {
     const Extended x = operands.near_floats();
     const float expected = x87_to_float(to_long_double(x));
     const auto got = static_cast<float>(x);
-    tally.check(same(got, expected),
-                [&] { return hex(x) + ": x87 " + hex(expected) + ", Extended " + hex(got); });
+    tally.check(same(got, expected), [&] { return hex(x) + ": x87 " + hex(expected) + ", Extended " + hex(got); });
   }
   tally.expect_none();
 }
@@ -334,7 +337,8 @@ TEST(ExtendedAgainstX87, ReadsHardDecimalsAsStrtold) {
     const auto kind = operands.below(20);
     Extended value;
     if (kind < 14) {  // moderate magnitudes
-      value = from_fields(negative, 16383 - 300 + static_cast<int>(operands.below(600)), operands.bits64() | (1ull << 63));
+      value =
+          from_fields(negative, 16383 - 300 + static_cast<int>(operands.below(600)), operands.bits64() | (1ull << 63));
     } else if (kind < 16) {  // midpoints between floats, for the reading of numbers
       const float f = operands.any_float();
       value = Extended(f);
@@ -407,7 +411,7 @@ TEST(ExtendedAgainstX87, PowerIsTheExactPowerRoundedOnce) {
     const int count = 1 + static_cast<int>(operands.below(40));
     // Aim the power at the normal range mostly, and at its two edges.
     const auto kind = operands.below(10);
-    const int target = kind < 6 ? static_cast<int>(operands.below(2000)) - 1000
+    const int target = kind < 6   ? static_cast<int>(operands.below(2000)) - 1000
                        : kind < 8 ? -16445 - 64 + static_cast<int>(operands.below(100))
                                   : 16384 - 30 + static_cast<int>(operands.below(40));
     const int biased = std::clamp(16383 + target / count, 1, 0x7FFE);
@@ -456,19 +460,20 @@ TEST(ExtendedAgainstX87, FormulaDPowerStoresWhatLongDoubleStored) {
     // The unrounded powers: powl is not always correctly rounded.
     unsigned __int128 count = static_cast<unsigned __int128>(static_cast<long double>(w.n));
     const Extended ours = formulas::power(Extended(w.q), count);
-    const Extended theirs =
-        from_long_double(std::pow(static_cast<long double>(w.q), static_cast<long double>(w.n)));
+    const Extended theirs = from_long_double(std::pow(static_cast<long double>(w.q), static_cast<long double>(w.n)));
     if (!same(ours, theirs)) {
       ++extended_differences;
       const long double a = to_long_double(ours);
-      if (std::nextafter(a, std::numeric_limits<long double>::infinity()) != to_long_double(theirs) && std::nextafter(a, -std::numeric_limits<long double>::infinity()) != to_long_double(theirs)) {
+      if (std::nextafter(a, std::numeric_limits<long double>::infinity()) != to_long_double(theirs) &&
+          std::nextafter(a, -std::numeric_limits<long double>::infinity()) != to_long_double(theirs)) {
         ++more_than_one_place;
       }
     }
   }
-  std::printf("[ compared ] powl differs from the correctly rounded power in %lld cases, by more than one place "
-              "in %lld\n",
-              static_cast<long long>(extended_differences), static_cast<long long>(more_than_one_place));
+  std::printf(
+      "[ compared ] powl differs from the correctly rounded power in %lld cases, by more than one place "
+      "in %lld\n",
+      static_cast<long long>(extended_differences), static_cast<long long>(more_than_one_place));
   stored.expect_none();
   EXPECT_EQ(more_than_one_place, 0);
 }

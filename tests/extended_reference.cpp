@@ -189,23 +189,22 @@ std::uint64_t Operands::significand() {
       const auto ones = 1 + below(64);
       return ones == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> ones);
     }
-    default:
-      return bits64() | integer_bit;
+    default: return bits64() | integer_bit;
   }
 }
 
 Extended Operands::special() {
   const bool negative = chance(50);
   switch (below(9)) {
-    case 0: return from_fields(negative, 0, 0);                                        // zero
-    case 1: return from_fields(negative, 0x7FFF, integer_bit);                         // infinity
+    case 0: return from_fields(negative, 0, 0);  // zero
+    case 1: return from_fields(negative, 0x7FFF, integer_bit);  // infinity
     case 2: return from_fields(negative, 0x7FFF, integer_bit | quiet_bit | (bits64() >> 2));  // quiet NaN
     case 3: return from_fields(negative, 0x7FFF, integer_bit | ((bits64() >> 2) | 1));  // signalling NaN
-    case 4: return from_fields(true, 0x7FFF, integer_bit | quiet_bit);                 // the unit's own NaN
-    case 5: return from_fields(negative, 0, integer_bit | bits64());                   // pseudo-denormal
+    case 4: return from_fields(true, 0x7FFF, integer_bit | quiet_bit);  // the unit's own NaN
+    case 5: return from_fields(negative, 0, integer_bit | bits64());  // pseudo-denormal
     case 6: return from_fields(negative, static_cast<int>(1 + below(0x7FFE)), bits64() >> 1);  // unnormal
-    case 7: return from_fields(negative, 0x7FFF, bits64() >> 1);                       // pseudo-NaN or -infinity
-    default: return from_fields(negative, max_finite_biased, ~std::uint64_t{0});       // the largest value
+    case 7: return from_fields(negative, 0x7FFF, bits64() >> 1);  // pseudo-NaN or -infinity
+    default: return from_fields(negative, max_finite_biased, ~std::uint64_t{0});  // the largest value
   }
 }
 
@@ -270,7 +269,8 @@ Extended Operands::partner(Extended a) {
   }
   // A power of two that moves the result to the edge of the subnormals or
   // of the overflow.
-  const int target = chance(50) ? static_cast<int>(below(140)) - 70 : max_finite_biased - 70 + static_cast<int>(below(75));
+  const int target =
+      chance(50) ? static_cast<int>(below(140)) - 70 : max_finite_biased - 70 + static_cast<int>(below(75));
   const int exponent = std::clamp(target - biased + exponent_bias, 1, max_finite_biased);
   return from_fields(negative, chance(50) ? exponent : std::clamp(2 * exponent_bias - exponent, 1, max_finite_biased),
                      integer_bit);

@@ -96,7 +96,8 @@ const ArithmeticCase arithmetic_cases[] = {
     {"one divided by -0 is -infinity", Op::divide, one, x(0x8000, 0), x(0xFFFF, top)},
     {"a signalling NaN comes out quiet", Op::add, one, x(0x7FFF, top | 0x2000000000000000),
      x(0x7FFF, top | 0x6000000000000000)},
-    {"a subtracted NaN keeps its sign", Op::subtract, one, x(0xFFFF, 0xC000000000000001), x(0xFFFF, 0xC000000000000001)},
+    {"a subtracted NaN keeps its sign", Op::subtract, one, x(0xFFFF, 0xC000000000000001),
+     x(0xFFFF, 0xC000000000000001)},
     {"of two quiet NaNs the larger significand wins", Op::multiply, x(0x7FFF, 0xC000000000000001),
      x(0xFFFF, 0xC000000000000002), x(0xFFFF, 0xC000000000000002)},
     {"a quiet NaN wins over a signalling one", Op::add, x(0x7FFF, 0xB000000000000000), x(0xFFFF, 0xC000000000000000),
@@ -183,7 +184,7 @@ const DecimalCase decimal_cases[] = {
     {"1.1897314953572317651e4932", infinity},  // above the midpoint past the largest
     {"3.6451995318824746025e-4951", smallest_subnormal},
     {"1.8225997659412373013e-4951", smallest_subnormal},  // just above half of it
-    {"1.8225997659412373012e-4951", x(0, 0)},             // just below
+    {"1.8225997659412373012e-4951", x(0, 0)},  // just below
     {"", std::nullopt},
     {"-", std::nullopt},
     {".", std::nullopt},
