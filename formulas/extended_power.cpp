@@ -25,7 +25,9 @@ namespace {
 
 // 128 bits decide all but about one power in 2^25 for a float base (the
 // two bounds differ by less than 2 * count * 2^-128 relative, and finite
-// powers of floats have counts below 2^38); each doubling squares that.
+// powers of floats have counts below 2^38); each doubling of the bits
+// makes an undecided case vastly rarer still. At the last precision the
+// lower bound is taken as it rounds.
 constexpr std::int64_t first_precision = 128;
 constexpr std::int64_t last_precision = 8192;
 
