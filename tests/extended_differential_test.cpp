@@ -478,6 +478,44 @@ TEST(ExtendedAgainstX87, FormulaDPowerStoresWhatLongDoubleStored) {
   EXPECT_EQ(more_than_one_place, 0);
 }
 
+// Bases within a few places of 1 and counts up to 2^64 or so: the bounds
+// of the power often straddle a rounding boundary at first, so the work is
+// redone with more bits. powl, not correctly rounded, must still agree to
+// within one place.
+TEST(ExtendedAgainstX87, PowerOfManyTermsIsWithinOnePlaceOfPowl) {
+  Operands operands(seed() + 14);
+  std::int64_t differ = 0;
+  std::int64_t more_than_one_place = 0;
+  std::string first;
+  const std::int64_t cases = share(50, 1000);
+  for (std::int64_t i = 0; i < cases; ++i) {
+    const std::uint64_t step = 1 + operands.below(1 << 20);
+    const bool above_one = operands.chance(50);
+    const Extended base = above_one ? from_fields(false, 0x3FFF, (1ull << 63) + step)
+                                    : from_fields(false, 0x3FFE, ~std::uint64_t{0} - step + 1);
+    // Counts that keep the power finite: below about 11000 / (step * 2^-63).
+    const int bits = 40 + static_cast<int>(operands.below(23));
+    const auto count = static_cast<std::uint64_t>(operands.bits64() >> (64 - bits)) | (1ull << (bits - 1));
+    const Extended ours = formulas::power(base, count);
+    const long double theirs = std::pow(to_long_double(base), static_cast<long double>(count));
+    if (same(ours, from_long_double(theirs))) continue;
+    ++differ;
+    const long double a = to_long_double(ours);
+    const long double up = std::nextafter(a, std::numeric_limits<long double>::infinity());
+    const long double down = std::nextafter(a, -std::numeric_limits<long double>::infinity());
+    if (theirs != up && theirs != down) {
+      ++more_than_one_place;
+      if (first.empty())
+        first = hex(base) + " ^ " + std::to_string(count) + ": powl " + hex(from_long_double(theirs)) + ", power " +
+                hex(ours);
+    }
+  }
+  std::printf("[ compared ] power of many terms: %lld cases, %lld differ from powl, %lld by more than one place\n",
+              static_cast<long long>(cases), static_cast<long long>(differ),
+              static_cast<long long>(more_than_one_place));
+  EXPECT_EQ(more_than_one_place, 0) << first;
+}
+
 #else
 
 TEST(ExtendedAgainstX87, NeedsA64BitLongDouble) {
