@@ -13,18 +13,8 @@ ensure_cmake_version
 # which finds their modules only here.
 export NODE_PATH=/usr/share/nodejs
 tests=${PROGRESIJA_WEB_TESTS:-ON}
-flags=-fexceptions
-# This emscripten's libc++ has no std::bit_cast; until the code stops using
-# it, a header forced in front of each source gives it the compiler's.
-if grep -rqs 'std::bit_cast' formulas control console; then
-  mkdir -p build-web/compat
-  printf '%s\n' '#pragma once' '#include <type_traits>' 'namespace std {' \
-    'template <class To, class From> constexpr To bit_cast(const From& from) noexcept { return __builtin_bit_cast(To, from); }' \
-    '}' > build-web/compat/bit_cast.hpp
-  flags="$flags -include $PWD/build-web/compat/bit_cast.hpp"
-fi
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-  "-DCMAKE_CXX_FLAGS=$flags" -DPROGRESIJA_TESTS="$tests" -DPROGRESIJA_E2E=OFF \
+  -DCMAKE_CXX_FLAGS=-fexceptions -DPROGRESIJA_TESTS="$tests" -DPROGRESIJA_E2E=OFF \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" >/dev/null
 cmake --build build-web
 echo "built build-web/progresija.html ($(stat -c %s build-web/progresija.html) bytes)"
