@@ -175,6 +175,11 @@ var page = (function () {
   // browser decodes both on its own threads.
   Module['instantiateWasm'] = function (imports, receiveInstance) {
     var element = document.getElementById('program-wasm');
+    if (typeof DecompressionStream === 'undefined') {
+      endedLine.textContent = 'This browser is too old to run the program: it cannot unpack it.';
+      endedLine.hidden = false;
+      return {};
+    }
     fetch('data:application/octet-stream;base64,' + element.textContent)
       .then(function (response) {
         return new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
