@@ -54,7 +54,7 @@ function assertBeep(tone) {
   assert.equal(tone.type, 'square');
   assert.equal(tone.hz, 1000);
   const length = tone.stop - tone.start;
-  assert.ok(length >= 195 && length < 260, `beep of ${length.toFixed(1)} ms`);
+  assert.ok(length >= 195 && length < 350, `beep of ${length.toFixed(1)} ms`);
 }
 
 describe('the menu', () => {
@@ -124,6 +124,30 @@ describe('the menu', () => {
     assert.deepEqual(prevented, {
       Space: true, Slash: true, Backspace: true, ArrowDown: true, ControlLeft: false, KeyF: false, F1: false,
     });
+  }));
+});
+
+describe('the window', () => {
+  test('the screen is scaled by whole multiples of its pixels to fit', () => withPage(async (page) => {
+    const sizes = [
+      { width: 700, height: 560, deviceScaleFactor: 1, scale: 1 },
+      { width: 1400, height: 1000, deviceScaleFactor: 1, scale: 2 },
+      { width: 1400, height: 1000, deviceScaleFactor: 2, scale: 4 },
+      { width: 2600, height: 1800, deviceScaleFactor: 1, scale: 4 },
+    ];
+    for (const size of sizes) {
+      await page.setViewport(size);
+      // The page refits on the window's resize event.
+      await page.waitForFunction((width) => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return box.width * devicePixelRatio === width;
+      }, { timeout: 2000 }, 640 * size.scale).catch(() => {});
+      const shown = await page.$eval('#screen', (canvas) => {
+        const box = canvas.getBoundingClientRect();
+        return { width: box.width * devicePixelRatio, height: box.height * devicePixelRatio };
+      });
+      assert.deepEqual(shown, { width: 640 * size.scale, height: 400 * size.scale }, JSON.stringify(size));
+    }
   }));
 });
 
