@@ -76,6 +76,8 @@ describe('the menu', () => {
     assert.ok(shown.length > 0 && shown.length < seen.length, 'the cursor blinks');
     assert.equal(new Set(shown.map((c) => `${c.column},${c.row}`)).size, 1);
     assert.equal(shown[0].rgb, vga.lightGray);
+    // Waiting for a key, the page asks the browser for no animation frames.
+    assert.equal(await page.evaluate(() => window.__animationFrames), 0);
   }));
 
   test('second form after e: the title light blue, the headings yellow, no beep', () => withPage(async (page) => {
