@@ -66,8 +66,11 @@ void Terminal::suspend() {
   renderer_.release(output_);
   give_back();
   tty_.stop();
-  // Running again: the SIGCONT that follows takes the terminal over again
-  // and repaints.
+  // Running again, or the stop could not take effect: either way the
+  // program never runs with the terminal given back.
+  Tty::Events resumed;
+  resumed.resumed = true;
+  handle_events(resumed);
 }
 
 void Terminal::present(const Screen& screen) {
