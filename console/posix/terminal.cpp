@@ -57,6 +57,8 @@ void Terminal::give_back() {
 void Terminal::record_undo() {
   std::string undo(ansi::reset_colours);
   if (kitty_enabled_) undo += ansi::pop_kitty_keys;
+  // The cursor on the row below the screen, as at a normal end.
+  undo += ansi::last_row;
   undo += ansi::new_line;
   tty_.set_fatal_undo(undo);
 }
