@@ -174,6 +174,11 @@ TEST(KeyBuffer, KeepsTheOrderAndRemembersAnOverflowUntilAsked) {
   keys.push_back(key::d);
   EXPECT_FALSE(keys.take_overflow()) << "there was room again";
   EXPECT_EQ(*(keys.end() - 1), key::d);
+  keys.pop_front();  // room for one more
+  const key::Code more[] = {key::a, key::b, key::e};
+  keys.insert(keys.end(), std::begin(more), std::end(more));
+  EXPECT_EQ(*(keys.end() - 1), key::a) << "as many as fit join the end";
+  EXPECT_TRUE(keys.take_overflow());
 }
 
 TEST_F(ConsoleTest, CinReadsTheTypedLinesAndLeavesTheRestForTheNextRead) {

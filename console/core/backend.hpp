@@ -25,6 +25,8 @@ namespace console {
 class KeyBuffer {
  public:
   static constexpr std::size_t capacity = 16384;
+  using const_iterator = std::deque<key::Code>::const_iterator;
+  using value_type = key::Code;
 
   KeyBuffer() = default;
   KeyBuffer(std::initializer_list<key::Code> codes) {
@@ -39,6 +41,12 @@ class KeyBuffer {
       overflowed_ = true;
     }
   }
+  // Adds the keys from `first` to `last` at `where`, which must be end():
+  // keys only ever join the end of the buffer, each as by push_back().
+  template <typename Iterator>
+  void insert([[maybe_unused]] const_iterator where, Iterator first, Iterator last) {
+    for (; first != last; ++first) push_back(*first);
+  }
   void pop_front() { keys_.pop_front(); }
   key::Code front() const { return keys_.front(); }
   bool empty() const { return keys_.empty(); }
@@ -49,8 +57,6 @@ class KeyBuffer {
   // Whether keys were dropped since the last call.
   bool take_overflow() { return std::exchange(overflowed_, false); }
 
-  using const_iterator = std::deque<key::Code>::const_iterator;
-  using value_type = key::Code;
   const_iterator begin() const { return keys_.begin(); }
   const_iterator end() const { return keys_.end(); }
 
