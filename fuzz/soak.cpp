@@ -7,11 +7,10 @@
 //
 // The program runs in a child process with the real terminal backend, the
 // console and the whole key loop; only its delays are cut out, so that the
-// stream is taken at the speed of the code rather than of the 200 ms beep. Esc and Ctrl-C in the stream end it now and then; it is then
-// started again. Any other ending (a crash, a sanitizer report, a status
-// other than 0 or 130) fails the soak, as does a final screen that differs
-// from its repaint. Prints input bytes and keys per second and the range of
-// the program's resident memory.
+// stream is taken at the speed of the code rather than of the 200 ms beep. Esc and Ctrl-C in the stream end it now and
+// then; it is then started again. Any other ending (a crash, a sanitizer report, a status other than 0 or 130) fails
+// the soak, as does a final screen that differs from its repaint. Prints input bytes and keys per second and the range
+// of the program's resident memory.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -106,8 +105,8 @@ class InputGenerator {
     if (roll < 80) return paste(keys);
     if (roll < 85) return cut_sequence();
     if (roll < 87) return pick(8) ? "\x1b[27u" : "\x1b";  // Esc, in the kitty form or lone
-    if (roll < 88) return "\x03";                          // Ctrl-C
-    if (roll < 90) return "\x1a";                          // Ctrl-Z: no shell here can stop it
+    if (roll < 88) return "\x03";                         // Ctrl-C
+    if (roll < 90) return "\x1a";                         // Ctrl-Z: no shell here can stop it
     return random_bytes(keys);
   }
 
@@ -124,10 +123,26 @@ class InputGenerator {
   }
 
   std::string whole_sequence() {
-    static constexpr std::string_view samples[] = {
-        "\x1b[A",    "\x1b[B",     "\x1b[C",       "\x1b[D",    "\x1b[1;5C", "\x1b[15~", "\x1bOP",
-        "\x1b[H",    "\x1b[3~",    "\x1b[57399u",  "\x1b[57414u", "\x1bOM",  "\x1b[97;3u", "\x1b" "a",
-        "\x1b[?62c", "\x1b[?0u",   "\x1b[200~",    "\x1b[201~", "\x1b[M !!"};
+    static constexpr std::string_view samples[] = {"\x1b[A",
+                                                   "\x1b[B",
+                                                   "\x1b[C",
+                                                   "\x1b[D",
+                                                   "\x1b[1;5C",
+                                                   "\x1b[15~",
+                                                   "\x1bOP",
+                                                   "\x1b[H",
+                                                   "\x1b[3~",
+                                                   "\x1b[57399u",
+                                                   "\x1b[57414u",
+                                                   "\x1bOM",
+                                                   "\x1b[97;3u",
+                                                   "\x1b"
+                                                   "a",
+                                                   "\x1b[?62c",
+                                                   "\x1b[?0u",
+                                                   "\x1b[200~",
+                                                   "\x1b[201~",
+                                                   "\x1b[M !!"};
     return std::string(samples[pick(std::size(samples))]);
   }
 
@@ -242,8 +257,8 @@ class Soak {
     }
     check_final_screen();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("soak: %zu bytes, %zu keys in %.1f s: %.0f bytes/s, %.0f keys/s; %d runs of the program\n", sent_, keys_,
-                seconds, sent_ / seconds, keys_ / seconds, runs_);
+    std::printf("soak: %zu bytes, %zu keys in %.1f s: %.0f bytes/s, %.0f keys/s; %d runs of the program\n", sent_,
+                keys_, seconds, sent_ / seconds, keys_ / seconds, runs_);
     std::printf("soak: resident memory %ld kB to %ld kB\n", lowest_kb_, highest_kb_);
     return 0;
   }
@@ -396,8 +411,8 @@ class Soak {
   }
 
   static std::string describe(const testing_vt::VtCell& cell) {
-    return "glyph U+" + std::to_string(static_cast<unsigned>(cell.glyph)) + " in SGR " + std::to_string(cell.fg) +
-           "/" + std::to_string(cell.bg);
+    return "glyph U+" + std::to_string(static_cast<unsigned>(cell.glyph)) + " in SGR " + std::to_string(cell.fg) + "/" +
+           std::to_string(cell.bg);
   }
 
   // A blank shows only its background.

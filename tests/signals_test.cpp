@@ -1,13 +1,12 @@
 // The real program on a pseudo-terminal, from outside: signals, stops that
 // cannot happen, a terminal that stops reading, floods of input, and output
 // on another terminal. Each case checks the terminal is given back exactly.
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,11 +46,11 @@ void report(const std::string& figure) {
   ::testing::Test::RecordProperty("figure", figure);
 }
 
-#define EXPECT_ENDING(program, expected, ...)                                          \
-  do {                                                                                 \
-    const std::optional<Ending> ending = (program).wait_for_end(__VA_ARGS__);          \
-    ASSERT_TRUE(ending.has_value()) << "the program did not end";                      \
-    EXPECT_EQ(*ending, expected) << testing_pty::describe(*ending);                    \
+#define EXPECT_ENDING(program, expected, ...)                                 \
+  do {                                                                        \
+    const std::optional<Ending> ending = (program).wait_for_end(__VA_ARGS__); \
+    ASSERT_TRUE(ending.has_value()) << "the program did not end";             \
+    EXPECT_EQ(*ending, expected) << testing_pty::describe(*ending);           \
   } while (false)
 
 struct SignalCase {
@@ -66,11 +65,14 @@ std::string signal_name(int number) { return strsignal(number); }
 // terminal in its handler and ends the process by the signal.
 std::vector<SignalCase> terminating_signals() {
   std::vector<SignalCase> cases = {
-      {SIGHUP, exited_with(129)}, {SIGINT, exited_with(130)}, {SIGTERM, exited_with(143)},
+      {SIGHUP, exited_with(129)},
+      {SIGINT, exited_with(130)},
+      {SIGTERM, exited_with(143)},
       {SIGPIPE, exited_with(129)},  // the terminal went away
   };
-  for (int number : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGSTKFLT,
-                     SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX})
+  for (int number :
+       {SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1,  SIGUSR2,      SIGALRM, SIGSTKFLT,
+        SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR, SIGSYS,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX})
     cases.push_back({number, killed_by(number)});
   return cases;
 }

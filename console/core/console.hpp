@@ -95,7 +95,7 @@ class Console {
   Backend& backend_;
   Screen screen_;
   KeyBuffer keys_;
-  bool sounding_ = false;     // the program's own tone is on
+  bool sounding_ = false;      // the program's own tone is on
   bool bell_waiting_ = false;  // a bell to ring once that tone stops
   ScreenOutBuf out_buf_{screen_};
   LineInBuf in_buf_{*this};

@@ -54,7 +54,7 @@ constexpr int noted_signals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SI
 
 // Every other signal whose default action ends the process.
 std::vector<int> fatal_signal_numbers() {
-  std::vector<int> numbers = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1,
+  std::vector<int> numbers = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
                               SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 #ifdef SIGSTKFLT
   numbers.push_back(SIGSTKFLT);
@@ -168,7 +168,8 @@ int milliseconds_until(Tty::Clock::time_point deadline) {
 }
 
 bool same_terminal(int a, int b) {
-  struct stat first {}, second {};
+  struct stat first {};
+  struct stat second {};
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
 }
 
@@ -190,7 +191,8 @@ int open_for_writing_without_blocking(int fd) {
 
 Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
   if (!isatty(in_) || !isatty(out_)) throw NoConsole("standard input and output must be a terminal");
-  if (tcgetattr(in_, &original_) != 0) throw NoConsole(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+  if (tcgetattr(in_, &original_) != 0)
+    throw NoConsole(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
   separate_output_ = !same_terminal(in_, out_);
   if (separate_output_ && tcgetattr(out_, &output_original_) != 0)
     throw NoConsole(std::string("cannot read the output terminal's modes: ") + std::strerror(errno));

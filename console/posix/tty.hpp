@@ -51,7 +51,7 @@ class Tty {
 
   // What happened while waiting.
   struct Events {
-    bool input = false;    // bytes can be read (or the terminal went away)
+    bool input = false;  // bytes can be read (or the terminal went away)
     bool resized = false;
     bool resumed = false;  // continued after a stop
     bool suspend = false;  // asked to stop (SIGTSTP), and not continued since
