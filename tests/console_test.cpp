@@ -131,7 +131,7 @@ TEST_F(ConsoleTest, ALineHoldsAtMost255CharactersAndRingsOnceForMore) {
     echoed.erase(echoed.find_last_not_of(' ') + 1);
     EXPECT_EQ(echoed, c.line) << "the echo shows the line as it is kept";
     EXPECT_EQ(backend.tones(), Tones{bell_at_start});
-    EXPECT_EQ(backend.delays(), std::vector<milliseconds>{}) << "the bell does not pause";
+    EXPECT_EQ(backend.delays(), std::vector<milliseconds>{milliseconds(0)}) << "the bell does not pause";
   }
   keyboard.type_text(full + "9\r" + full + "9\r");
   con.read_line();

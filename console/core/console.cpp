@@ -104,9 +104,10 @@ void Console::bell() {
     bell_waiting_ = true;
     return;
   }
-  // A tone started and stopped at once: the terminal's bell, or a click of
-  // the speaker; it never pauses the program.
+  // The tone for no time: the backend's shortest sound (the terminal's
+  // bell), which never pauses the program.
   backend_.sound(bell_hz);
+  backend_.sleep_for(screen_, keys_, std::chrono::milliseconds(0));
   backend_.nosound();
 }
 
