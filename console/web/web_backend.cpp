@@ -30,12 +30,13 @@ EM_ASYNC_JS(void, page_next_key, (), { await page.nextKey(); });
 namespace console::web {
 namespace {
 
-// Keys that arrived from the page and the program has not looked at yet.
-// A PC's keyboard buffer holds 15 keys and drops what comes beyond; this
-// holds as many and does the same.
+// Keys that arrived from the page since the program last looked at the
+// keyboard. It holds as many as the keyboard buffer they go on to, which
+// has the say on what is dropped; beyond that (never reached by typing)
+// keys are dropped here.
 class ArrivedKeys {
  public:
-  static constexpr std::size_t capacity = 15;
+  static constexpr std::size_t capacity = KeyBuffer::capacity;
 
   void add(key::Code code) {
     if (codes_.size() < capacity) codes_.push_back(code);
