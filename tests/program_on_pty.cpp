@@ -49,7 +49,13 @@ void lead_session_on(const char* name, const char* output_name) {
   if (output > STDERR_FILENO && output != terminal) close(output);
 }
 
-[[noreturn]] void run_program() {
+// The dispositions a parent such as nohup leaves: they survive exec.
+void ignore_signals(const std::vector<int>& numbers) {
+  for (int number : numbers) signal(number, SIG_IGN);
+}
+
+[[noreturn]] void run_program(const std::vector<int>& ignored) {
+  ignore_signals(ignored);
   // No core files from the fatal signals the tests send.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
@@ -67,13 +73,13 @@ void lead_session_on(const char* name, const char* output_name) {
 
 // The shell-like session leader: the program in a foreground process group
 // of its own, its status passed on as this process's own.
-[[noreturn]] void run_program_as_job(int report_pid) {
+[[noreturn]] void run_program_as_job(int report_pid, const std::vector<int>& ignored) {
   const pid_t job = fork();
   if (job < 0) fail_in_child("fork");
   if (job == 0) {
     setpgid(0, 0);
     close(report_pid);
-    run_program();
+    run_program(ignored);
   }
   setpgid(job, job);
   signal(SIGTTOU, SIG_IGN);
@@ -134,8 +140,8 @@ ProgramOnPty::ProgramOnPty(Options options) : kitty_(options.kitty) {
   if (child_ == 0) {
     close(report[0]);
     lead_session_on(name, options.separate_output ? output_name : nullptr);
-    if (options.job_control) run_program_as_job(report[1]);
-    run_program();
+    if (options.job_control) run_program_as_job(report[1], options.ignored_signals);
+    run_program(options.ignored_signals);
   }
   close(report[1]);
   program_ = child_;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_pty {
 
@@ -30,6 +31,8 @@ struct Options {
   // Answer the start-up query as a terminal with the kitty keyboard
   // protocol does, so the program switches it on.
   bool kitty = false;
+  // Signals ignored when the program starts, as nohup leaves SIGHUP.
+  std::vector<int> ignored_signals{};
 };
 
 // How a process ended, from its wait status.

@@ -104,6 +104,20 @@ TEST(ProgramOnPty, EveryTerminatingSignalGivesTheTerminalBackAndEndsAsThatSignal
   }
 }
 
+// Under nohup the hang-up is ignored when the program starts, and stays
+// ignored; the signals nobody ignored still end it.
+TEST(ProgramOnPty, SignalsIgnoredAtTheStartStayIgnored) {
+  ProgramOnPty program(Options{.ignored_signals = {SIGHUP, SIGUSR1}});
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  kill(program.pid(), SIGHUP);
+  kill(program.pid(), SIGUSR1);
+  EXPECT_FALSE(program.wait_for_end(Millis{300})) << "an ignored signal ended the program";
+  EXPECT_TRUE(raw(program.modes()));
+  kill(program.pid(), SIGTERM);
+  EXPECT_ENDING(program, exited_with(128 + SIGTERM));
+}
+
 // Under `xterm -e` or `ssh -t host progresija` no shell can stop the
 // program: the stop is discarded, and the program must not go on with the
 // terminal given back.

@@ -131,7 +131,19 @@ void restore_and_die(int number) {
   raise(number);
 }
 
+// A terminating signal ignored when the program started (nohup, a
+// background job of a shell without job control) was meant to be ignored.
+bool ignored_from_the_start(int number) {
+  if (number == SIGWINCH || number == SIGCONT || number == SIGTSTP) return false;
+  struct sigaction current {};
+  return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void install(int number, void (*handler)(int)) {
+  if (ignored_from_the_start(number)) {
+    sigaction(number, nullptr, &previous_actions[number]);
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = handler;
   // No handler interrupts another.
