@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix
 ensure_cmake_version
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-windows -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
   -DCMAKE_EXE_LINKER_FLAGS=-static -DPROGRESIJA_TESTS=OFF >/dev/null
 cmake --build build-windows --target progresija

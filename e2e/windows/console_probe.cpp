@@ -131,7 +131,12 @@ std::string console_state() {
   return text;
 }
 
+// Ctrl-C and Ctrl-Break reach every process of the console; the program
+// under test answers them, this one only waits for it to end.
+BOOL WINAPI keep_running(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
 int run(const std::string& dir, const wchar_t* program) {
+  SetConsoleCtrlHandler(keep_running, TRUE);
   if (!write_file(dir + "/before", console_state())) return 1;
   std::wstring command = L"\"" + std::wstring(program) + L"\"";
   STARTUPINFOW startup{};
