@@ -12,45 +12,9 @@ ensure_cmake_version
 
 bash scripts/build-windows.sh
 
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all
-XVFB_PID=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-
-# wineconsole needs X, and a prefix whose server started without a display
-# cannot open windows later: the display comes first, for the whole run.
-start_display() {
-  local display
-  for display in 80 81 82 83 84 85 86 87 88 89; do
-    [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$display" ] && { export DISPLAY=":$display"; return 0; }
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-  done
-  echo "test-windows: no free X display in :80-:89" >&2
-  exit 1
-}
-
+source scripts/wine-prefix.sh
 echo "== a wine prefix"
-start_display
-# The server is started first and kept up: up before the tests are
-# discovered, or the first wine start can run past the discovery timeout.
-wineserver -p
-wine wineboot --init >/dev/null 2>&1
-# Trace the program's calls to Beep, so the end-to-end tests read the tone
-# it asks for (wine itself does not sound it).
-wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d 'kernel32.Beep;kernelbase.Beep' /f >/dev/null 2>&1
+start_wine_prefix
 
 echo "== the in-process tests under wine"
 cmake -S . -B build-windows-tests -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
