@@ -26,9 +26,10 @@ namespace {
 // How many input records one read takes; more wait for the next read.
 constexpr DWORD input_batch = 64;
 
-// A close, log-off or shut-down event ends the process when its handler
-// returns; the handler holds it this long for the console to be given back
-// (Windows allows about five seconds).
+// A close, log-off or shut-down event ends the process as soon as its
+// handler returns, with no exit status of the program's own. The handler
+// holds on for this long instead (Windows allows about five seconds), while
+// the program gives the console back and ends by itself.
 constexpr DWORD close_grace_ms = 4000;
 
 // Ctrl-C, Ctrl-Break and the console window closing reach the program on a
@@ -37,8 +38,7 @@ constexpr DWORD close_grace_ms = 4000;
 // itself in its own time.
 struct ControlEvents {
   std::atomic<int> quit_status{0};
-  HANDLE wake = nullptr;         // set when quit_status is
-  HANDLE given_back = nullptr;   // set once the console is given back
+  HANDLE wake = nullptr;  // set when quit_status is
 };
 ControlEvents control_events;
 
@@ -62,7 +62,7 @@ BOOL WINAPI on_control_event(DWORD event) {
   int none = 0;
   control_events.quit_status.compare_exchange_strong(none, status);
   SetEvent(control_events.wake);
-  if (closing) WaitForSingleObject(control_events.given_back, close_grace_ms);
+  if (closing) Sleep(close_grace_ms);
   return TRUE;
 }
 
@@ -112,7 +112,6 @@ WindowsConsole::WindowsConsole()
     under_cursor = original_.wAttributes;
   start_colours_ = colours_of(under_cursor);
   control_events.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  control_events.given_back = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   take_over();
 }
 
@@ -140,7 +139,6 @@ void WindowsConsole::give_back() {
   SetConsoleMode(input_, original_input_mode_);
   SetConsoleCtrlHandler(on_control_event, FALSE);
   taken_ = false;
-  SetEvent(control_events.given_back);
 }
 
 WindowsConsole::View WindowsConsole::read_view() const {
