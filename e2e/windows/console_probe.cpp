@@ -2,25 +2,26 @@
 // reads what a console really holds, since wine's terminal bridge draws
 // some colours wrongly while the console buffer has them right.
 //
-//   console_probe run DIR PROGRAM   runs PROGRAM in this console, noting the
-//                                   console's modes and colours before and
-//                                   after (DIR/before, DIR/after), its exit
-//                                   status (DIR/status) and the console once
-//                                   it has ended (DIR/final.text, .attr)
-//   console_probe dump FILE         attaches to the console of the running
-//                                   progresija.exe and writes its window:
-//                                   FILE.text, FILE.attr
+//   console_probe run DIR PROGRAM   runs PROGRAM in this console, noting its
+//                                   process id (DIR/pid), the console's modes
+//                                   and colours before and after (DIR/before,
+//                                   DIR/after), its exit status (DIR/status)
+//                                   and the console once it has ended
+//                                   (DIR/final.text, .attr)
+//   console_probe dump PID FILE     attaches to the console of process PID
+//                                   and writes its window: FILE.text,
+//                                   FILE.attr
 //
 // A dump holds the 25 rows of 80 cells from the window's top-left:
 // FILE.text the characters as UTF-8 (trailing blanks kept), FILE.attr each
 // cell's attribute as two hex digits, and a last line "cursor X Y" counted
 // from 1 at the window's top-left.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <array>
 #include <cstdio>
 #include <cwchar>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -81,31 +82,17 @@ bool dump_console(const std::string& file) {
   return write_file(file + ".text", text) && write_file(file + ".attr", attributes);
 }
 
-DWORD find_process(const wchar_t* name) {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  DWORD found = 0;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (_wcsicmp(entry.szExeFile, name) == 0) found = entry.th32ProcessID;
-  }
-  CloseHandle(snapshot);
-  return found;
-}
-
-int dump(const std::string& file) {
+int dump(DWORD pid, const std::string& file) {
   FreeConsole();
   for (DWORD attempt = 0; attempt < attach_tries; ++attempt) {
-    const DWORD pid = find_process(L"progresija.exe");
-    if (pid != 0 && AttachConsole(pid)) {
+    if (AttachConsole(pid)) {
       const bool dumped = dump_console(file);
       FreeConsole();
       return dumped ? 0 : 1;
     }
     Sleep(attach_retry_ms);
   }
-  std::fprintf(stderr, "console_probe: no console of progresija.exe to attach to\n");
+  std::fprintf(stderr, "console_probe: no console of process %lu to attach to\n", static_cast<unsigned long>(pid));
   return 1;
 }
 
@@ -146,6 +133,7 @@ int run(const std::string& dir, const wchar_t* program) {
     std::fprintf(stderr, "console_probe: cannot start the program\n");
     return 1;
   }
+  if (!write_file(dir + "/pid", std::to_string(process.dwProcessId) + "\n")) return 1;
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
@@ -167,7 +155,8 @@ int main() {
     return text;
   };
   if (arguments && count == 4 && std::wcscmp(arguments[1], L"run") == 0) return run(narrow(arguments[2]), arguments[3]);
-  if (arguments && count == 3 && std::wcscmp(arguments[1], L"dump") == 0) return dump(narrow(arguments[2]));
-  std::fprintf(stderr, "usage: console_probe run DIR PROGRAM | dump FILE\n");
+  if (arguments && count == 4 && std::wcscmp(arguments[1], L"dump") == 0)
+    return dump(static_cast<DWORD>(std::wcstoul(arguments[2], nullptr, 10)), narrow(arguments[3]));
+  std::fprintf(stderr, "usage: console_probe run DIR PROGRAM | dump PID FILE\n");
   return 2;
 }

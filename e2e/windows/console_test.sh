@@ -17,19 +17,41 @@ expect_attribute "title" 35 1 "$light_gray"
 expect_attribute "heading" 10 3 "$light_gray"
 expect_attribute "key line" 3 5 "$light_gray"
 expect_eq "backgrounds" "$(backgrounds)" "0"
-send_keys e
-expect_screen "menu in colour" "$(example_screen "menu in colour")"
+# x beeps; the e typed right after it waits for the beep, then acts.
+send_keys x e
 expect_attribute "title after e" 35 1 "$light_blue"
+expect_screen "menu in colour" "$(example_screen "menu in colour")"
 expect_attribute "first heading after e" 10 3 "$yellow"
 expect_attribute "second heading after e" 10 8 "$yellow"
 expect_attribute "key line after e" 3 5 "$light_gray"
 expect_eq "backgrounds after e" "$(backgrounds)" "0"
-expect_beeps 0
-send_keys x
 expect_beeps 1
 send_keys Esc
 expect_end 0
 expect_left_on_screen "menu left in place" "$(example_screen "menu in colour")"
+
+if [ "$HOST" == wineconsole ]; then
+  test_case "a window too small shows the notice until it is enlarged"
+  start_program
+  expect_screen "menu" "$(example_screen menu)"
+  resize_window 400 200
+  wait_until "$WAIT_SECONDS" screen_has "progresija needs a terminal of 80x25 or more." || fail "no notice"
+  resize_window 700 460
+  expect_screen "menu after the resize" "$(example_screen menu)"
+  send_keys Esc
+  expect_end 0
+
+  test_case "a grey key beeps at the menu, and the keypad answers the prompts"
+  start_program
+  expect_screen "menu" "$(example_screen menu)"
+  send_keys Up
+  expect_beeps 1
+  send_keys a KP_1 KP_Enter KP_5 KP_Enter KP_9 KP_Enter
+  expect_screen "a typed on the keypad" "$(example_screen a)"
+  expect_beeps 2
+  send_keys Esc
+  expect_end 0
+fi
 
 while read -r name; do
   [ "$name" == menu ] || [ "$name" == "menu in colour" ] && continue

@@ -77,7 +77,7 @@ start_program() {
       xdotool windowfocus --sync "$CONSOLE_WINDOW" >/dev/null 2>&1
       ;;
   esac
-  wait_until "$WAIT_SECONDS" test -s "$RUN/before" || fail "the program did not start"
+  wait_until "$WAIT_SECONDS" test -s "$RUN/pid" || fail "the program did not start"
 }
 
 find_console_window() {
@@ -86,7 +86,8 @@ find_console_window() {
 }
 
 # Sends keys named as in the worked-examples table (a character, Enter,
-# Space, Esc) or Backspace and Ctrl-C.
+# Space, Esc) or Backspace and Ctrl-C; in wineconsole also X key names
+# (KP_1, KP_Enter, Up).
 send_keys() {
   local key
   for key in "$@"; do
@@ -108,7 +109,8 @@ send_keys() {
           Esc) xdotool key Escape ;;
           Backspace) xdotool key BackSpace ;;
           Ctrl-C) xdotool key ctrl+c ;;
-          *) xdotool type -- "$key" ;;
+          ?) xdotool type -- "$key" ;;
+          *) xdotool key "$key" ;;
         esac
         ;;
     esac
@@ -116,8 +118,15 @@ send_keys() {
   done
 }
 
+# Resizes wine's console window to WIDTH x HEIGHT pixels and gives it the
+# keyboard again (wineconsole only).
+resize_window() {
+  xdotool windowsize "$CONSOLE_WINDOW" "$1" "$2"
+  xdotool windowfocus --sync "$CONSOLE_WINDOW" >/dev/null 2>&1
+}
+
 # Dumps the console's window into WORK/NAME.text and WORK/NAME.attr.
-dump() { WINEDEBUG=-all wine "$PROBE" dump "$WORK/$1" >/dev/null 2>&1; }
+dump() { WINEDEBUG=-all wine "$PROBE" dump "$(cat "$RUN/pid")" "$WORK/$1" >/dev/null 2>&1; }
 
 # The 25 rows of the screen without their trailing blanks.
 screen_text() {
