@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows edition end to end under wine, in one of wine's two console
 # hosts: the menu in both colour forms, the worked examples, a typing
-# mistake, the beep, Esc and Ctrl-C.
+# mistake, the beep, Esc and Ctrl-C; in wineconsole, whose key events are
+# exact, also a resize, the grey keys and the keypad.
 #
 # Usage: console_test.sh tmux|wineconsole PROGRESIJA_EXE CONSOLE_PROBE_EXE
 source "$(dirname "$0")/lib.sh" "$@"
@@ -103,5 +104,15 @@ send_keys Ctrl-C
 expect_end 130
 expect_left_on_screen "menu left in place" "$(example_screen "menu in colour")"
 expect_beeps 0
+
+if [ "$HOST" == tmux ]; then
+  test_case "input and output that are not a console get a clear message"
+  # Written in text mode, so the line ends in CR LF as Windows' lines do.
+  message=$(WINEDEBUG=-all wine "$PROGRAM" </dev/null 2>&1 >/dev/null)
+  status=$?
+  message=${message%$'\r'}
+  expect_eq "status" "$status" 2
+  expect_eq "message" "$message" "progresija: standard input and output must be a terminal"
+fi
 
 finish
