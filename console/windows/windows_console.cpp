@@ -209,7 +209,8 @@ void WindowsConsole::write_cells(const Screen& screen, int row, int first, int l
   const SHORT left = static_cast<SHORT>(view_.origin.X + first - 1);
   const SHORT top = static_cast<SHORT>(view_.origin.Y + row - 1);
   SMALL_RECT area{left, top, static_cast<SHORT>(left + count - 1), top};
-  WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area);
+  if (!WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area))
+    lost_ = true;
 }
 
 void WindowsConsole::show_notice() {
@@ -257,7 +258,7 @@ void WindowsConsole::sleep_for(const Screen& screen, KeyBuffer& keys, std::chron
 void WindowsConsole::finish(const Screen& screen) {
   if (finished_) return;
   nosound();
-  if (taken_) {
+  if (taken_ && !lost_) {
     present(screen);
     // The cursor goes to the start of the row below the screen, scrolling
     // the buffer up by a row where it has none below.
@@ -276,6 +277,7 @@ void WindowsConsole::finish(const Screen& screen) {
 }
 
 void WindowsConsole::quit_if_asked() const {
+  if (lost_) throw Quit{exit_status::console_lost};
   if (const int status = control_events.quit_status.load(); status != 0) throw Quit{status};
 }
 

@@ -74,6 +74,7 @@ class WindowsConsole final : public Backend {
   Colours start_colours_;
   bool taken_ = false;
   bool finished_ = false;
+  bool lost_ = false;  // a write to the console failed: it has gone away
 
   enum class Shown { nothing, notice, screen };
   Shown shown_kind_ = Shown::nothing;
