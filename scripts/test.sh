@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-ensure_packages cmake ninja-build g++ libgtest-dev tmux
+ensure_packages cmake ninja-build g++ libgtest-dev tmux lintian
 ensure_cmake_version
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build build
