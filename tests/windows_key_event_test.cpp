@@ -1,12 +1,12 @@
 // Windows console key events as the console delivers them (virtual key,
 // scan code, character, control-key state) and the PC codes they give.
-#include "console/windows/key_event.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "console/windows/key_event.hpp"
 
 namespace console::windows {
 namespace {

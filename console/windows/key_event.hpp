@@ -26,7 +26,7 @@ inline constexpr std::uint32_t enhanced_key = 0x0100;
 
 // The virtual-key codes the translation looks at.
 namespace virtual_key {
-inline constexpr std::uint16_t menu = 0x12;  // Alt
+inline constexpr std::uint16_t menu = 0x12;      // Alt
 inline constexpr std::uint16_t numpad_0 = 0x60;  // the keypad's digits 0..9 follow in order
 inline constexpr std::uint16_t numpad_9 = 0x69;
 inline constexpr std::uint16_t decimal = 0x6E;  // the keypad's point

@@ -47,17 +47,14 @@ BOOL WINAPI on_control_event(DWORD event) {
   bool closing = false;
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      status = exit_status::interrupted;
-      break;
+    case CTRL_BREAK_EVENT: status = exit_status::interrupted; break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       status = exit_status::console_lost;
       closing = true;
       break;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
   int none = 0;
   control_events.quit_status.compare_exchange_strong(none, status);
@@ -101,8 +98,7 @@ int cell_index(int column, int row) { return (row - 1) * columns + (column - 1);
 
 }  // namespace
 
-WindowsConsole::WindowsConsole()
-    : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
   if (!is_console(input_) || !is_console(output_)) throw NoConsole("standard input and output must be a terminal");
   if (!GetConsoleMode(input_, &original_input_mode_) || !GetConsoleScreenBufferInfo(output_, &original_))
     throw NoConsole("cannot read the console's modes");
@@ -209,8 +205,7 @@ void WindowsConsole::write_cells(const Screen& screen, int row, int first, int l
   const SHORT left = static_cast<SHORT>(view_.origin.X + first - 1);
   const SHORT top = static_cast<SHORT>(view_.origin.Y + row - 1);
   SMALL_RECT area{left, top, static_cast<SHORT>(left + count - 1), top};
-  if (!WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area))
-    lost_ = true;
+  if (!WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area)) lost_ = true;
 }
 
 void WindowsConsole::show_notice() {

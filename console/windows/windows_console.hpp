@@ -46,8 +46,8 @@ class WindowsConsole final : public Backend {
     TerminalSize size;
     COORD buffer{0, 0};
     friend bool operator==(const View& a, const View& b) {
-      return a.origin.X == b.origin.X && a.origin.Y == b.origin.Y && a.size == b.size &&
-             a.buffer.X == b.buffer.X && a.buffer.Y == b.buffer.Y;
+      return a.origin.X == b.origin.X && a.origin.Y == b.origin.Y && a.size == b.size && a.buffer.X == b.buffer.X &&
+             a.buffer.Y == b.buffer.Y;
     }
   };
 

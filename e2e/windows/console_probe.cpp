@@ -20,8 +20,8 @@
 
 #include <array>
 #include <cstdio>
-#include <cwchar>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
