@@ -236,13 +236,17 @@ void WindowsConsole::wait_for_key(const Screen& screen, KeyBuffer& keys) {
 void WindowsConsole::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
   present(screen);
   const auto end = Clock::now() + duration;
-  if (tone_hz_ != 0) {
+  if (tone_hz_ != 0 && duration.count() == 0) {
+    // A tone for no time is the bell: the console's own.
+    DWORD written = 0;
+    WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+  } else if (tone_hz_ != 0) {
     // Beep sounds the tone and returns when it has sounded; keys typed
     // meanwhile wait in the console's input. Wine's Beep returns at once,
     // unlike the documented one, so the rest of the delay is waited below.
     Beep(tone_hz_, static_cast<DWORD>(duration.count()));
-    tone_hz_ = 0;
   }
+  tone_hz_ = 0;
   for (auto now = Clock::now(); now < end; now = Clock::now()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     wait_once(keys, static_cast<DWORD>(left.count()));
