@@ -237,9 +237,11 @@ void WindowsConsole::sleep_for(const Screen& screen, KeyBuffer& keys, std::chron
   present(screen);
   const auto end = Clock::now() + duration;
   if (tone_hz_ != 0 && duration.count() == 0) {
-    // A tone for no time is the bell: the console's own.
-    DWORD written = 0;
-    WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+    // A tone for no time is the bell: the console's own, where the console
+    // acts on control characters rather than showing them.
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(output_, &mode) && (mode & ENABLE_PROCESSED_OUTPUT) != 0)
+      WriteConsoleW(output_, L"\a", 1, &written, nullptr);
   } else if (tone_hz_ != 0) {
     // Beep sounds the tone and returns when it has sounded; keys typed
     // meanwhile wait in the console's input. Wine's Beep returns at once,
