@@ -13,6 +13,10 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
+// The two lines shown instead of the screen on a console smaller than
+// 80x25, each cut to the console's width. Every backend shows the same.
+std::array<std::string, 2> too_small_notice(TerminalSize size);
+
 // Turns the screen model into the bytes that show it on a terminal that
 // understands the usual ANSI sequences and 16-colour SGR. It remembers what
 // the terminal shows, so each frame sends only the cells that changed, skips
