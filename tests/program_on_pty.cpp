@@ -133,6 +133,8 @@ ProgramOnPty::ProgramOnPty(Options options) : kitty_(options.kitty) {
     set_close_on_exec(separate_output_master_);
     set_close_on_exec(separate_output_slave_);
   }
+  modes_at_start_ = modes();
+  output_modes_at_start_ = output_modes();
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   child_ = fork();

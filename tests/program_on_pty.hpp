@@ -77,6 +77,9 @@ class ProgramOnPty {
   // The input terminal's modes now, and those of the output terminal.
   termios modes() const;
   termios output_modes() const;
+  // Their modes before the program started, to compare with at its end.
+  const termios& modes_at_start() const { return modes_at_start_; }
+  const termios& output_modes_at_start() const { return output_modes_at_start_; }
   // The descriptor of the output terminal's own side, to stop its output.
   int output_terminal() const { return separate_output_slave_ >= 0 ? separate_output_slave_ : slave_; }
 
@@ -101,6 +104,8 @@ class ProgramOnPty {
   bool kitty_ = false;
   pid_t child_ = -1;    // the process waited for
   pid_t program_ = -1;  // the program itself (the child's child with job control)
+  termios modes_at_start_{};
+  termios output_modes_at_start_{};
   std::optional<Ending> ending_;
   std::string output_;
 };

@@ -81,7 +81,7 @@ TEST(ProgramOnPty, EveryTerminatingSignalGivesTheTerminalBackAndEndsAsThatSignal
   for (const SignalCase& c : terminating_signals()) {
     SCOPED_TRACE(signal_name(c.number));
     ProgramOnPty program(Options{.kitty = true});
-    const termios before = program.modes();
+    const termios before = program.modes_at_start();
     ASSERT_TRUE(program.wait_for_menu());
     ASSERT_TRUE(program.wait_for_output(push_kitty_keys));
     program.read_until_quiet(Millis{20});
@@ -150,7 +150,7 @@ std::optional<char> state_after(ProgramOnPty& program, Millis time) {
 // does not stop it again.
 TEST(ProgramOnPty, StopsAndContinuesAreCoalescedAndTheLastOneWins) {
   ProgramOnPty program(Options{.job_control = true});
-  const termios before = program.modes();
+  const termios before = program.modes_at_start();
   ASSERT_TRUE(program.wait_for_menu());
   kill(program.pid(), SIGTSTP);
   EXPECT_EQ(state_after(program, Millis{300}), 'T') << "a stop with job control stops the program";
@@ -205,7 +205,7 @@ TEST(ProgramOnPty, SigtermEndsTheProgramWhileItsOutputIsBlocked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramOnPty program;
-    const termios before = program.modes();
+    const termios before = program.modes_at_start();
     ASSERT_TRUE(program.wait_for_menu());
     program.read_until_quiet();
     c.block(program);
@@ -253,7 +253,7 @@ class OneProcessor {
 // came last must still be known.
 TEST(ProgramOnPty, SigtermAfterAHundredThousandResizesEndsTheProgram) {
   ProgramOnPty program;
-  const termios before = program.modes();
+  const termios before = program.modes_at_start();
   ASSERT_TRUE(program.wait_for_menu());
   program.read_until_quiet();
   tcflow(program.output_terminal(), TCOOFF);
@@ -335,8 +335,8 @@ TEST(ProgramOnPty, OutputOnAnotherTerminalIsMadeRawThereAndGivenBack) {
   const testing_vt::VtEmulator expected = menu_as_shown(reference);
 
   ProgramOnPty program(Options{.separate_output = true});
-  const termios input_before = program.modes();
-  const termios output_before = program.output_modes();
+  const termios input_before = program.modes_at_start();
+  const termios output_before = program.output_modes_at_start();
   ASSERT_TRUE(program.wait_for_menu());
   const testing_vt::VtEmulator shown = menu_as_shown(program);
   EXPECT_EQ(program.output_modes().c_oflag & OPOST, 0u);
