@@ -75,21 +75,7 @@ send_keys a 1 Enter a b c Enter
 wait_until "$WAIT_SECONDS" screen_has "Tas nav skaitlis! Ievadiet velreiz." || fail "no mistake message"
 send_keys 6 Backspace 5 Enter 9 Enter
 wait_until "$WAIT_SECONDS" screen_has "Press E key to continue" || fail "the screen did not finish"
-expect_eq "rows with the mistake" "$(screen_text | sed -n 4,15p)" "$(
-  cat <<'ROWS'
-    A1 = 1
-    Ievadiet An:
-    An = abc
-Tas nav skaitlis! Ievadiet velreiz.
-    An = 5
-    Ievadiet A[5] vertibu:
-    A[5]=9
-    S[5]=(1+9):2*5=
-    =10:2*5=
-    =5*5=
-    =25
-ROWS
-)"
+expect_eq "rows with the mistake" "$(screen_text | sed -n 4,15p)" "$(example_screen "a with a mistake" | sed -n 4,15p)"
 expect_beeps 1
 send_keys Esc
 expect_end 0

@@ -17,6 +17,7 @@
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../worked_examples.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../wait.sh"
 
 HOST=$1
 PROGRAM=$(readlink -f "$2")
@@ -152,16 +153,6 @@ backgrounds() {
 beeps() { grep -c -F 'Call KERNEL32.Beep(' "$RUN/relay" 2>/dev/null; }
 right_beeps() { grep -c -F "$EXPECTED_BEEP" "$RUN/relay" 2>/dev/null; }
 
-wait_until() {
-  local seconds=$1 deadline
-  shift
-  deadline=$((SECONDS + seconds))
-  while [ $SECONDS -le $deadline ]; do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 screen_is() { [ "$(screen_text)" == "$1" ]; }
 screen_has() { screen_text | grep -qF -- "$1"; }
