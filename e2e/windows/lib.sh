@@ -153,7 +153,6 @@ backgrounds() {
 beeps() { grep -c -F 'Call KERNEL32.Beep(' "$RUN/relay" 2>/dev/null; }
 right_beeps() { grep -c -F "$EXPECTED_BEEP" "$RUN/relay" 2>/dev/null; }
 
-
 screen_is() { [ "$(screen_text)" == "$1" ]; }
 screen_has() { screen_text | grep -qF -- "$1"; }
 beeps_are() { [ "$(beeps)" == "$1" ]; }
