@@ -170,7 +170,7 @@ expect_rows "the sum after the resize" 9 4 "$(a_working_for_123_and_7)"
 send Escape
 expect_ended_with 0
 
-test_case "pastes of 10,000 characters at the prompts, with keys typed behind them"
+test_case "pastes of 10,000 characters at the prompts keep a line's first 255, with keys typed behind them"
 start_program 80 25
 wait_for_text "Izvelieties formulu!" || fail "no menu"
 send a
@@ -179,8 +179,8 @@ head -c 10000 /dev/zero | tr '\0' '9' > "$WORK/digits"
 tmux_ load-buffer -b digits "$WORK/digits"
 tmux_ paste-buffer -b digits -t e2e
 send Enter
-# 10,000 digits make one number beyond the float range, taken as the
-# largest float.
+# A line holds 255 characters, as PC line input does; 255 nines make one
+# number beyond the float range, taken as the largest float.
 wait_for_prompt "    An = " || fail "no second prompt after the pasted digits"
 for ((k = 0; k < 5000; k++)); do printf 'x1'; done > "$WORK/letters"
 tmux_ load-buffer -b letters "$WORK/letters"
@@ -192,11 +192,24 @@ type_line 0
 wait_for_text "Press E key to continue" || fail "the screen did not finish after the pastes"
 # Half the largest float is 17014117.3 * 10^31: the writing rules cut its
 # eighth digit rather than round it (as 12345678848 gives 1.234567e+10).
-# The prompt's 9 characters and the 10,000 pasted make 125 full rows and
-# 9 characters more, so no character was lost or added.
-expect_rows "rows after the pastes" 14 12 "$(
-  cat <<'ROWS'
-1x1x1x1x1
+# Each line shows its first 255 characters, the prompt's 9 and 71 more on
+# its row and then two full rows and 24: nothing beyond them was echoed.
+nines_row=$(printf '9%.0s' {1..80})
+letters_row=$(printf '1x%.0s' {1..40})
+expect_rows "rows after the pastes" 1 23 "$(
+  cat <<ROWS
+          Formula -  Sn = ( A1 + An ) : 2 * n
+
+  Ievadiet A1:
+    A1 = ${nines_row:0:71}
+$nines_row
+$nines_row
+${nines_row:0:24}
+    Ievadiet An:
+    An = $(printf 'x1%.0s' {1..35})x
+$letters_row
+$letters_row
+${letters_row:0:24}
 Tas nav skaitlis! Ievadiet velreiz.
     An = 2
     Ievadiet A[2] vertibu:
@@ -210,9 +223,10 @@ Tas nav skaitlis! Ievadiet velreiz.
         Press escape to exit            Press E key to continue
 ROWS
 )"
-expect_eq "full rows of the pasted letters" "$(screen_rows 1 13 | sort -u)" \
-  "$(printf '1x%.0s' {1..40})"
-wait_for_bells 1 || fail "no beep after the screen"
+# One bell for each line that was cut, then the beep after the screen.
+wait_for_bells 3 || fail "expected two line bells and the beep, heard $(bells)"
+sleep 0.3
+expect_eq "bells" "$(bells)" 3
 send Escape
 expect_ended_with 0
 

@@ -92,21 +92,7 @@ wait_for_text "^Tas nav skaitlis! Ievadiet velreiz\.$" || fail "no mistake messa
 answer "    An = " 5
 answer "    A[5]=" 9
 expect_screen_end_and_beep "Press E key to continue" 1
-expect_rows "rows with the mistake" 4 11 "$(
-  cat <<'ROWS'
-    A1 = 1
-    Ievadiet An:
-    An = abc
-Tas nav skaitlis! Ievadiet velreiz.
-    An = 5
-    Ievadiet A[5] vertibu:
-    A[5]=9
-    S[5]=(1+9):2*5=
-    =10:2*5=
-    =5*5=
-    =25
-ROWS
-)"
+expect_rows "rows with the mistake" 4 11 "$(example_screen "a with a mistake" | sed -n 4,14p)"
 expect_escape_ends_cleanly
 
 test_case "sums beyond the float range show inf, and the program goes on"

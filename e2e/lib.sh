@@ -8,6 +8,7 @@
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/worked_examples.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 PROGRAM=$(readlink -f "$1")
 SERVERS_STARTED=0
@@ -114,18 +115,6 @@ text_colours() {
     END { for (pair in seen) print pair }' | sort | paste -sd ' ' -
 }
 
-# Runs CHECK (a command and its arguments) until it succeeds or SECONDS
-# have passed; fails in the second case.
-wait_until() {
-  local seconds=$1 deadline
-  shift
-  deadline=$((SECONDS + seconds))
-  while [ $SECONDS -le $deadline ]; do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 rows_read() { [ "$(screen_rows "$1" "$2")" == "$3" ]; }
 

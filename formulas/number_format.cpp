@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formulas/bits.hpp"
+
 namespace formulas {
 namespace {
 
@@ -194,7 +196,7 @@ bool uses_fixed_notation(int exponent) {
 }  // namespace
 
 char* format_number(float value, char* out) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto bits = copy_bits<std::uint32_t>(value);
   const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
   const bool is_nan_or_infinite =
       (magnitude_bits >> fraction_bits) == exponent_field_mask;

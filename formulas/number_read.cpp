@@ -1,9 +1,9 @@
 #include "formulas/number_read.hpp"
 
 #include <cfloat>
-#include <cmath>
-#include <cstdlib>
 #include <string>
+
+#include "formulas/extended.hpp"
 
 namespace formulas {
 namespace {
@@ -81,13 +81,13 @@ std::size_t longest_number_length(std::string_view text) {
   return longest;
 }
 
-// `number` is known to be a valid number. strtold reads it in the "C"
-// locale the program runs in, so its decimal point is ".".
-float convert(const std::string& number) {
-  const long double extended = std::strtold(number.c_str(), nullptr);
-  // An overflowing strtold gives an infinity, which is caught here too.
-  if (std::fabs(extended) > FLT_MAX) {
-    return std::signbit(extended) ? -FLT_MAX : FLT_MAX;
+// `number` is known to be a valid number.
+float convert(std::string_view number) {
+  const Extended extended = decimal_to_extended(number).value();
+  // An overflow to infinity is caught here too.
+  const Extended largest(FLT_MAX);
+  if (abs(extended) > largest) {
+    return extended.signbit() ? -FLT_MAX : FLT_MAX;
   }
   return static_cast<float>(extended);
 }
@@ -133,7 +133,7 @@ ScannedNumber scan_number(std::string_view text) {
   ScannedNumber scanned;
   scanned.length = longest_number_length(text);
   if (scanned.length > 0) {
-    scanned.value = convert(std::string(text.substr(0, scanned.length)));
+    scanned.value = convert(text.substr(0, scanned.length));
   }
   return scanned;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/core/console.hpp"
+#include "formulas/extended.hpp"
 
 namespace formulas {
 
@@ -26,8 +27,9 @@ struct Worksheet {
 };
 
 // Every stored value is one expression evaluated in extended precision from
-// the worksheet's floats, rounded to float once, when stored.
-using ext = long double;
+// the worksheet's floats, rounded to float once, when stored. Extended gives
+// the same bits on every platform, whatever its long double is.
+using ext = Extended;
 inline float store(ext value) { return static_cast<float>(value); }
 
 // Makes `out` write floating-point values the worksheet way (six digits

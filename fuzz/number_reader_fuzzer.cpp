@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formulas/bits.hpp"
 #include "formulas/number_read.hpp"
 #include "fuzz/check.hpp"
 
@@ -75,10 +76,10 @@ std::size_t count_blanks(std::string_view text) {
   return count;
 }
 
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t bits_of(float value) { return formulas::copy_bits<std::uint32_t>(value); }
 
 // A value no read of the input can give by accident: a NaN.
-const float untouched = std::bit_cast<float>(0x7FC0BEEFu);
+const float untouched = formulas::copy_bits<float>(0x7FC0BEEFu);
 
 struct Reading {
   bool succeeded;

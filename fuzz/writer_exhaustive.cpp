@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   std::printf("failures: %llu\n", static_cast<unsigned long long>(results.failure_count));
   for (const Failure& failure : results.first_failures) {
     std::printf("  bits 0x%08x value %.9g written \"%s\": %s\n", failure.bits,
-                static_cast<double>(std::bit_cast<float>(failure.bits)), failure.text.c_str(),
+                static_cast<double>(formulas::copy_bits<float>(failure.bits)), failure.text.c_str(),
                 failure.reason);
   }
   return results.failure_count == 0 ? 0 : 1;

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "formulas/bits.hpp"
 #include "formulas/number_format.hpp"
 
 namespace fuzz {
@@ -272,7 +273,7 @@ inline const char* write_and_check(std::uint32_t bits, std::string_view& text,
                                    std::array<char, formulas::max_number_chars + 8>& buffer) {
   constexpr char guard = '#';
   buffer.fill(guard);
-  const char* end = formulas::format_number(std::bit_cast<float>(bits), buffer.data());
+  const char* end = formulas::format_number(formulas::copy_bits<float>(bits), buffer.data());
   const auto length = static_cast<std::size_t>(end - buffer.data());
   if (length > formulas::max_number_chars) return "wrote past max_number_chars";
   for (std::size_t i = formulas::max_number_chars; i < buffer.size(); ++i) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench) and prints their figures:
 # progresija against an ncurses program drawing the same screens on a
-# pseudo-terminal, then the number writer and formula d's power loop.
+# pseudo-terminal, then the number writer and formula d's power loop, then
+# the extended arithmetic against long double.
 #   bash scripts/bench.sh [--runs N]     (N alternating runs each, default 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +16,13 @@ if [ "${1:-}" = "--runs" ]; then
 fi
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=ON >/dev/null
-cmake --build build-bench --target progresija frame_bench ncurses_menu numbers_bench >/dev/null
+cmake --build build-bench --target progresija frame_bench ncurses_menu numbers_bench extended_bench >/dev/null
 
 echo "== Screens: progresija against ncurses on the same key script"
 build-bench/bench/frame_bench "${runs[@]}" build-bench/progresija build-bench/bench/ncurses_menu
 echo
 echo "== Numbers: the worksheet's number writer and formula d's power"
 build-bench/bench/numbers_bench
+echo
+echo "== Extended precision: the integer-coded arithmetic against long double"
+build-bench/bench/extended_bench

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Static checks: the whole tree built with clang and warnings as errors,
-# shellcheck on every script, and the console core and program built for
+# every script through shellcheck, and the console core and program built for
 # Windows (mingw-w64) and WebAssembly (emscripten), which proves the core
 # needs no POSIX header.
 set -euo pipefail

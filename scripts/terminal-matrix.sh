@@ -65,21 +65,14 @@ run_driver() { timeout 600 "$@" 2>/dev/null; }
 
 command -v xterm >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija xterm)"
 command -v kitty >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija kitty)"
-if command -v alacritty >/dev/null; then
-  not_run "alacritty $(alacritty --version | cut -d' ' -f2)" "no way found to read its screen back (no dump or remote control)"
-else
-  not_run alacritty "not installed"
-fi
+command -v alacritty >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija alacritty)"
 if command -v konsole >/dev/null; then
-  not_run "konsole $(dpkg-query -W -f='${Version}' konsole)" "no way found to read its screen back"
+  not_run "konsole $(dpkg-query -W -f='${Version}' konsole | sed 's/^[0-9]*://; s/-.*//')" \
+    "not driven: no way was found to read its screen back or count its bells (no dump, no remote control in 22.12)"
 else
   not_run konsole "not installed"
 fi
-if command -v xfce4-terminal >/dev/null; then
-  not_run "xfce4-terminal $(dpkg-query -W -f='${Version}' xfce4-terminal) (VTE)" "no way found to read its screen back"
-else
-  not_run xfce4-terminal "not installed"
-fi
+command -v xfce4-terminal >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija xfce4-terminal)"
 command -v urxvt >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija urxvt)"
 command -v screen >/dev/null && table_row "$(run_driver bash e2e/tmux_terminal_test.sh build/progresija screen)"
 table_row "$(run_driver bash e2e/tmux_terminal_test.sh build/progresija tmux screen)"

@@ -34,18 +34,21 @@ expect_run "no terminal" 2 '' "$no_terminal" "$program"
 # The program takes no arguments; any given change nothing.
 expect_run "arguments are ignored" 2 '' "$no_terminal" "$program" --help -x
 
-# Installing puts the program into bin and its manual page into man1.
+# Installing puts the program into bin, its manual page, compressed, into
+# man1, and the licence into the documentation folder.
 prefix="$work/prefix"
 if cmake --install "$build" --prefix "$prefix" >/dev/null; then
   [ -x "$prefix/bin/progresija" ] || fail "install: no bin/progresija"
-  page="$prefix/share/man/man1/progresija.1"
+  page="$prefix/share/man/man1/progresija.1.gz"
   if [ -f "$page" ]; then
+    zcat "$page" >"$work/page"
     for section in NAME SYNOPSIS DESCRIPTION FORMULAS KEYS TERMINAL "EXIT STATUS"; do
-      grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "manual page: no $section section"
+      grep -q "^\.SH \"\?$section\"\?$" "$work/page" || fail "manual page: no $section section"
     done
   else
-    fail "install: no share/man/man1/progresija.1"
+    fail "install: no share/man/man1/progresija.1.gz"
   fi
+  [ -f "$prefix/share/doc/progresija/LICENSE" ] || fail "install: no share/doc/progresija/LICENSE"
   expect_run "the installed program" 2 '' "$no_terminal" "$prefix/bin/progresija"
 else
   fail "cmake --install failed"

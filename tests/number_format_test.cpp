@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "formulas/bits.hpp"
 
 namespace {
 
@@ -40,11 +41,11 @@ std::string describe(float value) {
   char text[64];
   std::snprintf(text, sizeof text, "value %.9g (%a, bits 0x%08x)",
                 static_cast<double>(value), static_cast<double>(value),
-                std::bit_cast<std::uint32_t>(value));
+                formulas::copy_bits<std::uint32_t>(value));
   return text;
 }
 
-float float_with_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+float float_with_bits(std::uint32_t bits) { return formulas::copy_bits<float>(bits); }
 
 struct WrittenCase {
   float value;
@@ -319,7 +320,7 @@ TEST(FormatNumber, MatchesExactReferenceAroundEveryPowerOfTen) {
   // digits that round up to 10^7 move the exponent.
   for (int power = -45; power <= 38; ++power) {
     const std::string text = "1e" + std::to_string(power);
-    const auto nearest = std::bit_cast<std::uint32_t>(std::strtof(text.c_str(), nullptr));
+    const auto nearest = formulas::copy_bits<std::uint32_t>(std::strtof(text.c_str(), nullptr));
     const std::uint32_t first = nearest < 3 ? 0 : nearest - 3;
     for (std::uint32_t bits = first; bits <= nearest + 3; ++bits) {
       expect_matches_reference(bits);

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "formulas/bits.hpp"
 
 namespace {
 
@@ -21,12 +21,12 @@ using formulas::scan_number;
 constexpr int end_of_input = std::char_traits<char>::eof();
 
 // Compares floats bit for bit, so that -0 and 0 differ.
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t bits_of(float value) { return formulas::copy_bits<std::uint32_t>(value); }
 
 // A decimal just above the midpoint 1 + 2^-24 between the floats 1 and
 // 1 + 2^-23, by about 2^-93. Correctly rounded it is 1 + 2^-23, but the
-// 64-bit long double nearest to it is the midpoint itself, which then
-// rounds to the even float 1.
+// extended value (64-bit significand) nearest to it is the midpoint
+// itself, which then rounds to the even float 1.
 const std::string just_above_midpoint_after_one = "1.0000000596046447753906250001";
 
 struct ScanCase {
@@ -78,9 +78,6 @@ TEST(ScanNumber, FindsTheLongestNumberAtTheStart) {
 }
 
 TEST(ScanNumber, ConvertsInExtendedPrecisionBeforeSingle) {
-  if constexpr (std::numeric_limits<long double>::digits != 64) {
-    GTEST_SKIP() << "the chosen decimal depends on a 64-bit long double significand";
-  }
   // Rounding straight to float would give the other neighbour.
   ASSERT_EQ(std::strtof(just_above_midpoint_after_one.c_str(), nullptr),
             std::nextafter(1.0f, 2.0f));
@@ -109,8 +106,8 @@ std::vector<ReadCase> read_cases() {
       {"exponent", "2.5e3 ", {2500}, false, ' '},
       {"too large", "1e39", {max}, false, end_of_input},
       {"too large negative", "-1e39", {-max}, false, end_of_input},
-      {"beyond long double", "1e5000", {max}, false, end_of_input},
-      {"beyond long double negative", "-1e5000", {-max}, false, end_of_input},
+      {"beyond extended", "1e5000", {max}, false, end_of_input},
+      {"beyond extended negative", "-1e5000", {-max}, false, end_of_input},
       {"too small", "1e-50", {0}, false, end_of_input},
       {"letters", "abc", {}, true, 'a'},
       {"number then letters", "12abc", {12}, false, 'a'},

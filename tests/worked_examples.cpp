@@ -16,6 +16,7 @@ std::string bytes_of_key(const std::string& token) {
   if (token == "Enter") return "\r";
   if (token == "Space") return " ";
   if (token == "Esc") return "\x1b";
+  if (token == "Backspace") return "\x7f";
   if (token.size() == 1) return token;
   throw std::runtime_error("worked examples: unknown key " + token);
 }

@@ -1,5 +1,7 @@
 #include "console/core/console.hpp"
 
+#include <utility>
+
 namespace console {
 
 ScreenOutBuf::int_type ScreenOutBuf::overflow(int_type ch) {
@@ -31,6 +33,7 @@ int Console::bioskey(int command) {
   if (command == 0) return take_key();
   if (command == 1) {
     backend_.poll_keys(screen_, keys_);
+    ring_for_lost_keys();
     return keys_.empty() ? 0 : keys_.front();
   }
   return 0;
@@ -39,7 +42,9 @@ int Console::bioskey(int command) {
 int Console::getch() { return static_cast<unsigned char>(key::character_of(take_key())); }
 
 void Console::wait_for_key() {
-  if (keys_.empty()) backend_.wait_for_key(screen_, keys_);
+  if (!keys_.empty()) return;
+  backend_.wait_for_key(screen_, keys_);
+  ring_for_lost_keys();
 }
 
 key::Code Console::take_key() {
@@ -51,6 +56,7 @@ key::Code Console::take_key() {
 
 std::string Console::read_line() {
   std::string line;
+  bool rang = false;
   for (;;) {
     const key::Code code = take_key();
     const char ch = key::character_of(code);
@@ -66,14 +72,47 @@ std::string Console::read_line() {
         screen_.erase_back();
       }
     } else if (ch >= 0x20 && ch < 0x7F) {
-      line += ch;
-      screen_.write_stream(std::string_view(&ch, 1));
+      if (line.size() < line_capacity) {
+        line += ch;
+        screen_.write_stream(std::string_view(&ch, 1));
+      } else if (!rang) {
+        rang = true;
+        bell();
+      }
     }
   }
 }
 
+void Console::sound(unsigned hz) {
+  backend_.sound(hz);
+  sounding_ = hz != 0;
+}
+
+void Console::nosound() {
+  backend_.nosound();
+  sounding_ = false;
+  if (std::exchange(bell_waiting_, false)) bell();
+}
+
 void Console::delay(unsigned milliseconds) {
   backend_.sleep_for(screen_, keys_, std::chrono::milliseconds(milliseconds));
+  ring_for_lost_keys();
+}
+
+void Console::bell() {
+  if (sounding_) {
+    bell_waiting_ = true;
+    return;
+  }
+  // The tone for no time: the backend's shortest sound (the terminal's
+  // bell), which never pauses the program.
+  backend_.sound(bell_hz);
+  backend_.sleep_for(screen_, keys_, std::chrono::milliseconds(0));
+  backend_.nosound();
+}
+
+void Console::ring_for_lost_keys() {
+  if (keys_.take_overflow()) bell();
 }
 
 }  // namespace console

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <streambuf>
@@ -67,22 +68,35 @@ class Console {
   // Waits until a key is waiting, without taking it.
   void wait_for_key();
   // Reads one line with echo at the cursor; Backspace corrects, Esc clears
-  // what was typed, Enter ends the line. The result ends in "\n".
+  // what was typed, Enter ends the line. The result ends in "\n". A line
+  // holds at most `line_capacity` characters, as PC line input does: more
+  // are ignored, with one bell for the line.
   std::string read_line();
+  static constexpr std::size_t line_capacity = 255;
 
   // Speaker and clock.
-  void sound(unsigned hz) { backend_.sound(hz); }
-  void nosound() { backend_.nosound(); }
+  void sound(unsigned hz);
+  void nosound();
   void delay(unsigned milliseconds);
+
+  // The short bell for keys that did not fit: dropped by a full keyboard
+  // buffer, or typed beyond the end of a line. A tone the program itself
+  // is sounding is not cut short; the bell follows it.
+  void bell();
+  static constexpr unsigned bell_hz = 1000;
 
   const Screen& screen() const { return screen_; }
 
  private:
   key::Code take_key();
+  // After the backend added keys: one bell if some were dropped.
+  void ring_for_lost_keys();
 
   Backend& backend_;
   Screen screen_;
   KeyBuffer keys_;
+  bool sounding_ = false;      // the program's own tone is on
+  bool bell_waiting_ = false;  // a bell to ring once that tone stops
   ScreenOutBuf out_buf_{screen_};
   LineInBuf in_buf_{*this};
 

@@ -126,7 +126,7 @@ void Renderer::paint_outside(std::string& out) {
   }
 }
 
-void Renderer::show_notice(TerminalSize size, std::string& out) {
+std::array<std::string, 2> too_small_notice(TerminalSize size) {
   const auto fitted = [&size](std::string line) {
     if (size.columns > 0 && line.size() > static_cast<std::size_t>(size.columns)) line.resize(size.columns);
     return line;
@@ -136,12 +136,17 @@ void Renderer::show_notice(TerminalSize size, std::string& out) {
   now += 'x';
   append_number(now, size.rows);
   now += '.';
+  return {fitted("progresija needs a terminal of 80x25 or more."), fitted(now)};
+}
+
+void Renderer::show_notice(TerminalSize size, std::string& out) {
+  const std::array<std::string, 2> notice = too_small_notice(size);
   out += ansi::reset_colours;
   out += ansi::cursor_home;
   out += ansi::erase_screen;
-  out += fitted("progresija needs a terminal of 80x25 or more.");
+  out += notice[0];
   out += ansi::new_line;
-  out += fitted(now);
+  out += notice[1];
   state_ = State::notice;
   colours_known_ = false;
   cursor_x_ = cursor_y_ = unknown_position;

@@ -13,6 +13,10 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
+// The two lines shown instead of the screen on a console smaller than
+// 80x25, each cut to the console's width. Every backend shows the same.
+std::array<std::string, 2> too_small_notice(TerminalSize size);
+
 // What the renderer may rely on in the terminal, as its description says.
 struct RendererOptions {
   // Erasing (ED, ECH) fills with the current background colour (terminfo's

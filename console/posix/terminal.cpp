@@ -70,6 +70,8 @@ void Terminal::give_back() {
 void Terminal::record_undo() {
   std::string undo(ansi::reset_colours);
   if (kitty_enabled_) undo += ansi::pop_kitty_keys;
+  // The cursor on the row below the screen, as at a normal end.
+  undo += ansi::last_row;
   undo += ansi::new_line;
   tty_.set_fatal_undo(undo);
 }
@@ -79,8 +81,11 @@ void Terminal::suspend() {
   renderer_.release(output_);
   give_back();
   tty_.stop();
-  // Running again: the SIGCONT that follows takes the terminal over again
-  // and repaints.
+  // Running again, or the stop could not take effect: either way the
+  // program never runs with the terminal given back.
+  Tty::Events resumed;
+  resumed.resumed = true;
+  handle_events(resumed);
 }
 
 void Terminal::present(const Screen& screen) {

@@ -1,9 +1,11 @@
 #include "console/posix/tty.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -11,8 +13,11 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "console/core/backend.hpp"
 
@@ -20,34 +25,97 @@ namespace console::posix {
 
 namespace {
 
-// What the signal handlers need; only one Tty exists at a time.
-int signal_pipe[2] = {-1, -1};
+// What the signal handlers share with the program; only one Tty exists at
+// a time. Lock-free atomics, so handlers may set them and the program may
+// take them without losing one that arrives in between.
+using Flag = std::atomic<int>;
+static_assert(Flag::is_always_lock_free);
+Flag resize_pending{0};
+Flag suspend_pending{0};
+Flag resume_pending{0};
+Flag terminate_pending{0};  // the signal's number; stays until the end
+Flag lost_pending{0};       // stays until the end
+int wakeup_pipe[2] = {-1, -1};
+
+// What a fatal signal's handler restores.
 int fatal_fd = -1;
 termios fatal_termios{};
+int fatal_output_fd = -1;  // the separate output terminal, or -1
+termios fatal_output_termios{};
 constexpr std::size_t fatal_undo_capacity = 64;
 char fatal_undo[fatal_undo_capacity];
 volatile sig_atomic_t fatal_undo_length = 0;
 volatile sig_atomic_t fatal_armed = 0;
 volatile sig_atomic_t fatal_speaker = 0;
 
-constexpr int forwarded_signals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP};
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Signals the program handles where it waits. SIGPIPE means the terminal
+// went away.
+constexpr int noted_signals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Every other signal whose default action ends the process.
+std::vector<int> fatal_signal_numbers() {
+  std::vector<int> numbers = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef SIGSTKFLT
+  numbers.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  numbers.push_back(SIGPWR);
+#endif
+#ifdef SIGIO
+  numbers.push_back(SIGIO);
+#endif
+#ifdef SIGEMT
+  numbers.push_back(SIGEMT);
+#endif
+#ifdef SIGLOST
+  numbers.push_back(SIGLOST);
+#endif
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
+#endif
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 struct sigaction previous_actions[NSIG];
 
 #ifdef __linux__
 constexpr unsigned pit_clock_hz = 1193180;  // the speaker's timer input
 #endif
 
+void wake_up() {
+  const unsigned char byte = 0;
+  // When the pipe is full it is readable already: the wait wakes anyway.
+  [[maybe_unused]] const ssize_t written = write(wakeup_pipe[1], &byte, 1);
+}
+
 // Only records the signal; it is handled where the program waits.
-void forward_signal(int number) {
+void note_signal(int number) {
   const int saved_errno = errno;
-  const unsigned char byte = static_cast<unsigned char>(number);
-  [[maybe_unused]] const ssize_t written = write(signal_pipe[1], &byte, 1);
+  switch (number) {
+    case SIGWINCH: resize_pending.store(1); break;
+    case SIGTSTP: suspend_pending.store(1); break;
+    case SIGCONT:
+      // A continue answers any stop asked for before it.
+      suspend_pending.store(0);
+      resume_pending.store(1);
+      break;
+    case SIGPIPE: lost_pending.store(1); break;
+    default: {
+      int none = 0;
+      terminate_pending.compare_exchange_strong(none, number);
+      break;
+    }
+  }
+  wake_up();
   errno = saved_errno;
 }
 
 // Gives the terminal back with async-signal-safe calls only, then dies of
-// the same signal.
+// the same signal. The output descriptor does not block, so a terminal that
+// stopped reading gets what fits and the rest is dropped.
 void restore_and_die(int number) {
   if (fatal_armed) {
 #ifdef __linux__
@@ -55,15 +123,31 @@ void restore_and_die(int number) {
 #endif
     [[maybe_unused]] const ssize_t written = write(fatal_fd, fatal_undo, static_cast<size_t>(fatal_undo_length));
     tcsetattr(fatal_fd, TCSANOW, &fatal_termios);
+    if (fatal_output_fd >= 0) tcsetattr(fatal_output_fd, TCSANOW, &fatal_output_termios);
   }
+  // Blocked while this handler runs, so it is delivered, by the default
+  // action, as soon as the handler returns.
   signal(number, SIG_DFL);
   raise(number);
 }
 
+// A terminating signal ignored when the program started (nohup, a
+// background job of a shell without job control) was meant to be ignored.
+bool ignored_from_the_start(int number) {
+  if (number == SIGWINCH || number == SIGCONT || number == SIGTSTP) return false;
+  struct sigaction current {};
+  return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void install(int number, void (*handler)(int)) {
+  if (ignored_from_the_start(number)) {
+    sigaction(number, nullptr, &previous_actions[number]);
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  // No handler interrupts another.
+  sigfillset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(number, &action, &previous_actions[number]);
 }
@@ -81,6 +165,13 @@ termios raw_mode_of(termios mode) {
   return mode;
 }
 
+// On a terminal that is only written to, only the output is made raw: the
+// renderer's bare line feeds must keep their column.
+termios raw_output_of(termios mode) {
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return mode;
+}
+
 int milliseconds_until(Tty::Clock::time_point deadline) {
   if (deadline == Tty::Clock::time_point::max()) return -1;
   const auto left = deadline - Tty::Clock::now();
@@ -88,36 +179,72 @@ int milliseconds_until(Tty::Clock::time_point deadline) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
+bool same_terminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
+}
+
+// The terminal behind `fd` opened once more, for writing without blocking.
+// A descriptor of its own, so the shell's descriptor keeps its flags
+// whatever happens to the program. -1 when that is not possible.
+int open_for_writing_without_blocking(int fd) {
+  char name[PATH_MAX];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  const int opened = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (opened >= 0 && !same_terminal(opened, fd)) {
+    close(opened);
+    return -1;
+  }
+  return opened;
+}
+
 }  // namespace
 
-Tty::Tty(int input, int output) : in_(input), out_(output) {
+Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
   if (!isatty(in_) || !isatty(out_)) throw NoConsole("standard input and output must be a terminal");
-  if (tcgetattr(in_, &original_) != 0) throw NoConsole(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
-  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+  if (tcgetattr(in_, &original_) != 0)
+    throw NoConsole(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+  separate_output_ = !same_terminal(in_, out_);
+  if (separate_output_ && tcgetattr(out_, &output_original_) != 0)
+    throw NoConsole(std::string("cannot read the output terminal's modes: ") + std::strerror(errno));
+  if (pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     throw NoConsole(std::string("cannot create the signal pipe: ") + std::strerror(errno));
-  for (int number : forwarded_signals) install(number, forward_signal);
-  for (int number : fatal_signals) install(number, restore_and_die);
+  const int unblocking = open_for_writing_without_blocking(out_);
+  if (unblocking >= 0) write_fd_ = unblocking;
+  for (Flag* flag : {&resize_pending, &suspend_pending, &resume_pending, &terminate_pending, &lost_pending})
+    flag->store(0);
+  for (int number : noted_signals) install(number, note_signal);
+  for (int number : fatal_signal_numbers()) install(number, restore_and_die);
 #ifdef __linux__
   int keyboard_type = 0;
   on_linux_console_ = ioctl(out_, KDGKBTYPE, &keyboard_type) == 0;
 #endif
-  fatal_fd = in_;
+  fatal_fd = write_fd_;
   fatal_termios = original_;
+  fatal_output_fd = separate_output_ ? out_ : -1;
+  fatal_output_termios = output_original_;
 }
 
 Tty::~Tty() {
   stop_speaker();
   give_modes_back();
-  for (int number : forwarded_signals) uninstall(number);
-  for (int number : fatal_signals) uninstall(number);
-  close(signal_pipe[0]);
-  close(signal_pipe[1]);
-  signal_pipe[0] = signal_pipe[1] = -1;
+  for (int number : noted_signals) uninstall(number);
+  for (int number : fatal_signal_numbers()) uninstall(number);
+  close(wakeup_pipe[0]);
+  close(wakeup_pipe[1]);
+  wakeup_pipe[0] = wakeup_pipe[1] = -1;
+  if (write_fd_ != out_) close(write_fd_);
 }
 
+// Without waiting for output to drain: the bytes already written were
+// processed as they were written, and a terminal that stopped reading must
+// not keep its modes from being given back.
+void Tty::set_modes(int fd, const termios& modes) { tcsetattr(fd, TCSANOW, &modes); }
+
 void Tty::take_modes() {
-  const termios raw = raw_mode_of(original_);
-  tcsetattr(in_, TCSADRAIN, &raw);
+  set_modes(in_, raw_mode_of(original_));
+  if (separate_output_) set_modes(out_, raw_output_of(output_original_));
   modes_taken_ = true;
   fatal_armed = 1;
 }
@@ -125,7 +252,8 @@ void Tty::take_modes() {
 void Tty::give_modes_back() {
   if (!modes_taken_) return;
   fatal_armed = 0;
-  tcsetattr(in_, TCSADRAIN, &original_);
+  set_modes(in_, original_);
+  if (separate_output_) set_modes(out_, output_original_);
   modes_taken_ = false;
 }
 
@@ -138,27 +266,30 @@ void Tty::set_fatal_undo(std::string_view bytes) {
   fatal_armed = armed;
 }
 
+void Tty::drain_wakeups() {
+  unsigned char bytes[256];
+  while (::read(wakeup_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+bool Tty::ending() const { return terminate_pending.load() != 0 || lost_pending.load() != 0; }
+
 Tty::Events Tty::wait(Clock::time_point deadline) {
-  pollfd watched[2] = {{in_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
-  const int ready = poll(watched, 2, milliseconds_until(deadline));
+  pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
+  const int ready = poll(watched, 2, ending() ? 0 : milliseconds_until(deadline));
   Events events;
   events.lost = ready < 0 && errno != EINTR;
-  if (ready <= 0) return events;
-  events.input = (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-  if (watched[1].revents & POLLIN) {
-    unsigned char numbers[64];
-    ssize_t count;
-    while ((count = ::read(signal_pipe[0], numbers, sizeof numbers)) > 0) {
-      for (ssize_t k = 0; k < count; ++k) {
-        switch (numbers[k]) {
-          case SIGWINCH: events.resized = true; break;
-          case SIGCONT: events.resumed = true; break;
-          case SIGTSTP: events.suspend = true; break;
-          default: events.terminate = numbers[k]; break;
-        }
-      }
-    }
+  if (ready > 0) {
+    events.input = (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    if (watched[1].revents & POLLIN) drain_wakeups();
   }
+  // The flags are read after the pipe is emptied: a signal that comes in
+  // between leaves a byte for the next wait.
+  events.resized = resize_pending.exchange(0) != 0;
+  events.resumed = resume_pending.exchange(0) != 0;
+  events.suspend = suspend_pending.exchange(0) != 0;
+  events.terminate = terminate_pending.load();
+  events.lost = events.lost || lost_pending.load() != 0;
   return events;
 }
 
@@ -169,22 +300,25 @@ std::optional<std::size_t> Tty::read(char* bytes, std::size_t capacity) {
 }
 
 std::size_t Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
-  pollfd watched{in_, POLLIN, 0};
-  if (poll(&watched, 1, milliseconds_until(deadline)) <= 0) return 0;
+  if (ending()) return 0;
+  pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
+  if (poll(watched, 2, milliseconds_until(deadline)) <= 0 || !(watched[0].revents & POLLIN)) return 0;
   const ssize_t count = ::read(in_, bytes, capacity);
   return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
 bool Tty::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(out_, bytes.data(), bytes.size());
+    const ssize_t written = write(write_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
-      continue;
+      if (ending()) return true;
     } else if (written < 0 && errno == EAGAIN) {
-      pollfd ready{out_, POLLOUT, 0};
-      poll(&ready, 1, -1);
+      if (ending()) return true;
+      // Waits for room, or for a signal that may end the program.
+      pollfd watched[2] = {{write_fd_, POLLOUT, 0}, {wakeup_pipe[0], POLLIN, 0}};
+      if (poll(watched, 2, -1) > 0 && (watched[1].revents & POLLIN)) drain_wakeups();
     } else {
       return false;
     }
@@ -193,10 +327,19 @@ bool Tty::write_all(std::string_view bytes) {
 }
 
 void Tty::stop() {
-  signal(SIGTSTP, SIG_DFL);
+  struct sigaction ours {};
+  struct sigaction stopping {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  sigaction(SIGTSTP, &stopping, &ours);
+  // In a process group no shell controls, the kernel discards this stop
+  // and raise() returns at once.
   raise(SIGTSTP);
-  // Running again: SIGCONT has put a byte in the pipe.
-  install(SIGTSTP, forward_signal);
+  sigaction(SIGTSTP, &ours, nullptr);
+  // Whatever continued the program is answered by the caller taking the
+  // terminal back; a stop asked for meanwhile is answered too.
+  resume_pending.store(0);
+  suspend_pending.store(0);
 }
 
 TerminalSize Tty::size() const {

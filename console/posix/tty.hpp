@@ -16,13 +16,21 @@ namespace console::posix {
 // handled where the program waits, reads, and writes carried through to
 // the end. It knows nothing of what the bytes mean.
 //
+// Signals are kept as state, not as a queue: a handler only sets a flag
+// and writes a byte to a pipe that wakes the wait, so a storm of signals
+// cannot fill anything that matters, a terminating signal is never lost,
+// and a suspend followed by a continue cancel out. Every other signal whose
+// default action ends the process gives the terminal back in its handler,
+// with async-signal-safe calls only, and then ends the process by that
+// signal.
+//
 // Only one may exist at a time (signal handlers need one place to reach).
 class Tty {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `input` and `output` must be descriptors of a terminal; throws
-  // NoConsole when they are not. Installs the signal handlers.
+  // `input` and `output` must be descriptors of a terminal (the same one or
+  // two); throws NoConsole when they are not. Installs the signal handlers.
   Tty(int input, int output);
   // Gives the modes back if they are still taken and removes the handlers.
   ~Tty();
@@ -30,7 +38,7 @@ class Tty {
   Tty& operator=(const Tty&) = delete;
 
   // Raw mode: every byte as typed, nothing echoed, no signals from keys,
-  // output unprocessed.
+  // output unprocessed, on the output terminal too when it is another one.
   void take_modes();
   // The modes as they were found.
   void give_modes_back();
@@ -43,28 +51,36 @@ class Tty {
 
   // What happened while waiting.
   struct Events {
-    bool input = false;    // bytes can be read (or the terminal went away)
+    bool input = false;  // bytes can be read (or the terminal went away)
     bool resized = false;
     bool resumed = false;  // continued after a stop
-    bool suspend = false;  // asked to stop (SIGTSTP)
+    bool suspend = false;  // asked to stop (SIGTSTP), and not continued since
     int terminate = 0;     // a signal that ends the program, or 0
-    bool lost = false;     // the terminal can no longer be waited on
+    bool lost = false;     // the terminal went away, or SIGPIPE said so
   };
 
   // Waits until input, a signal or `deadline` (forever when it is max()).
+  // Returns at once while a terminating signal or the loss is pending.
   Events wait(Clock::time_point deadline);
 
   // Reads what has arrived into `bytes`: how many bytes (0 when nothing was
   // there), or nothing when the terminal went away.
   std::optional<std::size_t> read(char* bytes, std::size_t capacity);
-  // Reads what arrives until `deadline`, for at most one wait.
+  // Reads what arrives until `deadline`, for at most one wait; nothing once
+  // the program is ending by a signal.
   std::size_t read_until(char* bytes, std::size_t capacity, Clock::time_point deadline);
 
-  // Writes all of `bytes`; false when the terminal can take no more.
+  // Writes all of `bytes`, waiting while the terminal takes no more; false
+  // when the terminal is gone. Once a terminating signal has come it writes
+  // only what the terminal takes at once and drops the rest, so a terminal
+  // that stopped reading cannot keep the program from ending.
   bool write_all(std::string_view bytes);
 
   // Stops the program the way the terminal's suspend key does, with the
-  // modes already given back; returns once it runs again.
+  // modes already given back; returns once it runs again, or at once when
+  // the stop cannot take effect (no shell controls the program's process
+  // group, as under `xterm -e`). Either way the caller takes the terminal
+  // back.
   void stop();
 
   TerminalSize size() const;
@@ -75,9 +91,20 @@ class Tty {
   bool on_linux_console() const { return on_linux_console_; }
 
  private:
+  void set_modes(int fd, const termios& modes);
+  // Empties the wake-up pipe; the flags the handlers set stay.
+  void drain_wakeups();
+  bool ending() const;
+
   int in_;
   int out_;
+  // Where the output is written: the output terminal opened again without
+  // blocking, so a write never waits where a signal cannot end it; `out_`
+  // itself when it cannot be opened again.
+  int write_fd_;
+  bool separate_output_ = false;  // output goes to another terminal
   termios original_{};
+  termios output_original_{};
   bool modes_taken_ = false;
   bool on_linux_console_ = false;
   bool speaker_on_ = false;

@@ -1,0 +1,162 @@
+// A helper for the end-to-end tests of the Windows edition under wine. It
+// reads what a console really holds, since wine's terminal bridge draws
+// some colours wrongly while the console buffer has them right.
+//
+//   console_probe run DIR PROGRAM   runs PROGRAM in this console, noting its
+//                                   process id (DIR/pid), the console's modes
+//                                   and colours before and after (DIR/before,
+//                                   DIR/after), its exit status (DIR/status)
+//                                   and the console once it has ended
+//                                   (DIR/final.text, .attr)
+//   console_probe dump PID FILE     attaches to the console of process PID
+//                                   and writes its window: FILE.text,
+//                                   FILE.attr
+//
+// A dump holds the 25 rows of 80 cells from the window's top-left:
+// FILE.text the characters as UTF-8 (trailing blanks kept), FILE.attr each
+// cell's attribute as two hex digits, and a last line "cursor X Y" counted
+// from 1 at the window's top-left.
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+constexpr DWORD attach_tries = 50;
+constexpr DWORD attach_retry_ms = 20;
+
+std::string utf8_of(wchar_t c) {
+  char bytes[8];
+  const int count = WideCharToMultiByte(CP_UTF8, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+  return std::string(bytes, count > 0 ? count : 0);
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+HANDLE open_console_output() {
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+HANDLE open_console_input() {
+  return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+bool dump_console(const std::string& file) {
+  const HANDLE output = open_console_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output, &info)) return false;
+  std::array<CHAR_INFO, screen_columns * screen_rows> cells{};
+  SMALL_RECT area{info.srWindow.Left, info.srWindow.Top, static_cast<SHORT>(info.srWindow.Left + screen_columns - 1),
+                  static_cast<SHORT>(info.srWindow.Top + screen_rows - 1)};
+  if (!ReadConsoleOutputW(output, cells.data(), COORD{screen_columns, screen_rows}, COORD{0, 0}, &area)) return false;
+  std::string text, attributes;
+  for (int row = 0; row < screen_rows; ++row) {
+    for (int column = 0; column < screen_columns; ++column) {
+      const CHAR_INFO& cell = cells[row * screen_columns + column];
+      text += utf8_of(cell.Char.UnicodeChar == 0 ? L' ' : cell.Char.UnicodeChar);
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(cell.Attributes & 0xFF));
+      attributes += hex;
+    }
+    text += '\n';
+    attributes += '\n';
+  }
+  char cursor[64];
+  std::snprintf(cursor, sizeof cursor, "cursor %d %d\n", info.dwCursorPosition.X - info.srWindow.Left + 1,
+                info.dwCursorPosition.Y - info.srWindow.Top + 1);
+  attributes += cursor;
+  CloseHandle(output);
+  return write_file(file + ".text", text) && write_file(file + ".attr", attributes);
+}
+
+int dump(DWORD pid, const std::string& file) {
+  FreeConsole();
+  for (DWORD attempt = 0; attempt < attach_tries; ++attempt) {
+    if (AttachConsole(pid)) {
+      const bool dumped = dump_console(file);
+      FreeConsole();
+      return dumped ? 0 : 1;
+    }
+    Sleep(attach_retry_ms);
+  }
+  std::fprintf(stderr, "console_probe: no console of process %lu to attach to\n", static_cast<unsigned long>(pid));
+  return 1;
+}
+
+// The console's modes, colours and cursor shape: what a program must leave
+// as it found them.
+std::string console_state() {
+  const HANDLE input = open_console_input();
+  const HANDLE output = open_console_output();
+  DWORD input_mode = 0, output_mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleMode(input, &input_mode);
+  GetConsoleMode(output, &output_mode);
+  GetConsoleScreenBufferInfo(output, &info);
+  GetConsoleCursorInfo(output, &cursor);
+  CloseHandle(input);
+  CloseHandle(output);
+  char text[160];
+  std::snprintf(text, sizeof text, "input mode %lx\noutput mode %lx\nattribute %x\ncursor size %lu visible %d\n",
+                static_cast<unsigned long>(input_mode), static_cast<unsigned long>(output_mode),
+                static_cast<unsigned>(info.wAttributes), static_cast<unsigned long>(cursor.dwSize),
+                cursor.bVisible ? 1 : 0);
+  return text;
+}
+
+// Ctrl-C and Ctrl-Break reach every process of the console; the program
+// under test answers them, this one only waits for it to end.
+BOOL WINAPI keep_running(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+int run(const std::string& dir, const wchar_t* program) {
+  SetConsoleCtrlHandler(keep_running, TRUE);
+  if (!write_file(dir + "/before", console_state())) return 1;
+  std::wstring command = L"\"" + std::wstring(program) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    std::fprintf(stderr, "console_probe: cannot start the program\n");
+    return 1;
+  }
+  if (!write_file(dir + "/pid", std::to_string(process.dwProcessId) + "\n")) return 1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  const bool noted = write_file(dir + "/after", console_state()) && dump_console(dir + "/final") &&
+                     write_file(dir + "/status", std::to_string(status) + "\n");
+  return noted ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  const auto narrow = [](const wchar_t* wide) {
+    std::string text;
+    for (const wchar_t* c = wide; *c; ++c) text += utf8_of(*c);
+    return text;
+  };
+  if (arguments && count == 4 && std::wcscmp(arguments[1], L"run") == 0) return run(narrow(arguments[2]), arguments[3]);
+  if (arguments && count == 4 && std::wcscmp(arguments[1], L"dump") == 0)
+    return dump(static_cast<DWORD>(std::wcstoul(arguments[2], nullptr, 10)), narrow(arguments[3]));
+  std::fprintf(stderr, "usage: console_probe run DIR PROGRAM | dump PID FILE\n");
+  return 2;
+}

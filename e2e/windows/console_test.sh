@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Windows edition end to end under wine, in one of wine's two console
+# hosts: the menu in both colour forms, the worked examples, a typing
+# mistake, the beep, Esc and Ctrl-C; in wineconsole, whose key events are
+# exact, also a resize, the grey keys and the keypad.
+#
+# Usage: console_test.sh tmux|wineconsole PROGRESIJA_EXE CONSOLE_PROBE_EXE
+source "$(dirname "$0")/lib.sh" "$@"
+
+light_gray=07
+light_blue=09
+yellow=0e
+
+test_case "the menu in both colour forms, a beep, and Esc leaving the screen"
+start_program
+expect_screen "menu" "$(example_screen menu)"
+expect_attribute "title" 35 1 "$light_gray"
+expect_attribute "heading" 10 3 "$light_gray"
+expect_attribute "key line" 3 5 "$light_gray"
+expect_eq "backgrounds" "$(backgrounds)" "0"
+# x beeps; the e typed right after it waits for the beep, then acts.
+send_keys x e
+expect_attribute "title after e" 35 1 "$light_blue"
+expect_screen "menu in colour" "$(example_screen "menu in colour")"
+expect_attribute "first heading after e" 10 3 "$yellow"
+expect_attribute "second heading after e" 10 8 "$yellow"
+expect_attribute "key line after e" 3 5 "$light_gray"
+expect_eq "backgrounds after e" "$(backgrounds)" "0"
+expect_beeps 1
+send_keys Esc
+expect_end 0
+expect_left_on_screen "menu left in place" "$(example_screen "menu in colour")"
+
+if [ "$HOST" == wineconsole ]; then
+  test_case "a window too small shows the notice until it is enlarged"
+  start_program
+  expect_screen "menu" "$(example_screen menu)"
+  resize_window 400 200
+  wait_until "$WAIT_SECONDS" screen_has "progresija needs a terminal of 80x25 or more." || fail "no notice"
+  resize_window 700 460
+  expect_screen "menu after the resize" "$(example_screen menu)"
+  send_keys Esc
+  expect_end 0
+
+  test_case "a grey key beeps at the menu, and the keypad answers the prompts"
+  start_program
+  expect_screen "menu" "$(example_screen menu)"
+  send_keys Up
+  expect_beeps 1
+  send_keys a KP_1 KP_Enter KP_5 KP_Enter KP_9 KP_Enter
+  expect_screen "a typed on the keypad" "$(example_screen a)"
+  expect_beeps 2
+  send_keys Esc
+  expect_end 0
+fi
+
+while read -r name; do
+  [ "$name" == menu ] || [ "$name" == "menu in colour" ] && continue
+  test_case "worked example $name"
+  start_program
+  expect_screen "menu before $name" "$(example_screen menu)"
+  mapfile -t keys < <(example_keys "$name")
+  send_keys "${keys[@]}"
+  expect_screen "$name" "$(example_screen "$name")"
+  expect_beeps 1
+  send_keys Esc
+  expect_end 0
+  expect_left_on_screen "$name left in place" "$(example_screen "$name")"
+done < <(example_names)
+
+test_case "a typing mistake answered and corrected"
+start_program
+expect_screen "menu" "$(example_screen menu)"
+send_keys a 1 Enter a b c Enter
+wait_until "$WAIT_SECONDS" screen_has "Tas nav skaitlis! Ievadiet velreiz." || fail "no mistake message"
+send_keys 6 Backspace 5 Enter 9 Enter
+wait_until "$WAIT_SECONDS" screen_has "Press E key to continue" || fail "the screen did not finish"
+expect_eq "rows with the mistake" "$(screen_text | sed -n 4,15p)" "$(example_screen "a with a mistake" | sed -n 4,15p)"
+expect_beeps 1
+send_keys Esc
+expect_end 0
+
+test_case "Ctrl-C ends the program with the screen left and the console given back"
+start_program
+expect_screen "menu" "$(example_screen menu)"
+send_keys e
+expect_screen "menu in colour" "$(example_screen "menu in colour")"
+expect_attribute "title after e" 35 1 "$light_blue"
+send_keys Ctrl-C
+expect_end 130
+expect_left_on_screen "menu left in place" "$(example_screen "menu in colour")"
+expect_beeps 0
+
+if [ "$HOST" == tmux ]; then
+  test_case "input and output that are not a console get a clear message"
+  # Written in text mode, so the line ends in CR LF as Windows' lines do.
+  message=$(WINEDEBUG=-all wine "$PROGRAM" </dev/null 2>&1 >/dev/null)
+  status=$?
+  message=${message%$'\r'}
+  expect_eq "status" "$status" 2
+  expect_eq "message" "$message" "progresija: standard input and output must be a terminal"
+fi
+
+finish

@@ -1,0 +1,223 @@
+# shellcheck shell=bash
+# Helpers for the end-to-end tests of the Windows edition under wine, in
+# either of the two ways wine hosts a console:
+#   tmux         `wine` in a tmux pane, whose terminal wine bridges the
+#                console to; keys by send-keys, text by capture-pane
+#   wineconsole  wine's own console window under X, keys by xdotool
+# Colours (and the text in wineconsole) are read from the console buffer
+# itself by console_probe.exe, which also runs the program and notes its
+# exit status and the console's modes before and after.
+#
+# Usage: source e2e/windows/lib.sh HOST PROGRESIJA_EXE CONSOLE_PROBE_EXE
+# with WINEPREFIX set to a prefix whose wineserver is running, and for
+# wineconsole DISPLAY set to the X display that server was started on.
+# The prefix must relay KERNEL32.Beep (RelayInclude), so the tones the
+# program asks for can be read from wine's trace.
+
+set -uo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/../worked_examples.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../wait.sh"
+
+HOST=$1
+PROGRAM=$(readlink -f "$2")
+PROBE=$(readlink -f "$3")
+WORK=$(mktemp -d)
+RUN=""
+RUNS=0
+FAILURES=0
+CURRENT_TEST=""
+WAIT_SECONDS=${WAIT_SECONDS:-20}
+TMUX_SOCKET="progresija-wine-$$-0"
+CONSOLE_WINDOW=""
+# The trace line of the beep: Beep(1000 Hz, 200 ms).
+EXPECTED_BEEP='Call KERNEL32.Beep(000003e8,000000c8)'
+
+tmux_() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+
+cleanup() {
+  stop_program
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Ends whatever the last test left running.
+stop_program() {
+  case "$HOST" in
+    tmux) tmux_ kill-server >/dev/null 2>&1 ;;
+    wineconsole) [ -n "$CONSOLE_WINDOW" ] && xdotool windowkill "$CONSOLE_WINDOW" >/dev/null 2>&1 ;;
+  esac
+  CONSOLE_WINDOW=""
+  # A console that was closed on it ends the program; wait for that, so the
+  # next start finds no other progresija.exe.
+  [ -n "$RUN" ] && wait_until 10 test -s "$RUN/status"
+  return 0
+}
+
+# Starts the program in a fresh 80x25 console of the host, through the
+# probe, with its calls to Beep traced into RUN/relay.
+start_program() {
+  stop_program
+  RUNS=$((RUNS + 1))
+  RUN="$WORK/run$RUNS"
+  mkdir -p "$RUN"
+  local command="WINEDEBUG=-all,+relay wine '$PROBE' run '$RUN' '$PROGRAM' 2>'$RUN/relay'"
+  case "$HOST" in
+    tmux)
+      # A fresh socket each time: a server still shutting down removes its
+      # socket on the way out, which would take a new server's socket with it.
+      TMUX_SOCKET="progresija-wine-$$-$RUNS"
+      tmux_ new-session -d -s e2e -x 80 -y 25 "env TERM=xterm PS1='$ ' bash --norc --noprofile -i"
+      tmux_ set-option -g escape-time 0
+      tmux_ set-option -g window-size manual
+      tmux_ send-keys -t e2e "$command" Enter
+      ;;
+    wineconsole)
+      bash -c "WINEDEBUG=-all,+relay wineconsole '$PROBE' run '$RUN' '$PROGRAM' 2>'$RUN/relay' >/dev/null" &
+      wait_until "$WAIT_SECONDS" find_console_window || { fail "no console window"; return 1; }
+      xdotool windowfocus --sync "$CONSOLE_WINDOW" >/dev/null 2>&1
+      ;;
+  esac
+  wait_until "$WAIT_SECONDS" test -s "$RUN/pid" || fail "the program did not start"
+}
+
+find_console_window() {
+  CONSOLE_WINDOW=$(xdotool search --name 'console_probe' 2>/dev/null | head -n 1)
+  [ -n "$CONSOLE_WINDOW" ]
+}
+
+# Sends keys named as in the worked-examples table (a character, Enter,
+# Space, Esc) or Backspace and Ctrl-C; in wineconsole also X key names
+# (KP_1, KP_Enter, Up).
+send_keys() {
+  local key
+  for key in "$@"; do
+    case "$HOST" in
+      tmux)
+        case "$key" in
+          Enter) tmux_ send-keys -t e2e Enter ;;
+          Space) tmux_ send-keys -t e2e Space ;;
+          Esc) tmux_ send-keys -t e2e Escape ;;
+          Backspace) tmux_ send-keys -t e2e BSpace ;;
+          Ctrl-C) tmux_ send-keys -t e2e C-c ;;
+          *) tmux_ send-keys -t e2e -l "$key" ;;
+        esac
+        ;;
+      wineconsole)
+        case "$key" in
+          Enter) xdotool key Return ;;
+          Space) xdotool key space ;;
+          Esc) xdotool key Escape ;;
+          Backspace) xdotool key BackSpace ;;
+          Ctrl-C) xdotool key ctrl+c ;;
+          ?) xdotool type -- "$key" ;;
+          *) xdotool key "$key" ;;
+        esac
+        ;;
+    esac
+    sleep 0.05
+  done
+}
+
+# Resizes wine's console window to WIDTH x HEIGHT pixels and gives it the
+# keyboard again (wineconsole only).
+resize_window() {
+  xdotool windowsize "$CONSOLE_WINDOW" "$1" "$2"
+  xdotool windowfocus --sync "$CONSOLE_WINDOW" >/dev/null 2>&1
+}
+
+# Dumps the console's window into WORK/NAME.text and WORK/NAME.attr.
+dump() { WINEDEBUG=-all wine "$PROBE" dump "$(cat "$RUN/pid")" "$WORK/$1" >/dev/null 2>&1; }
+
+# The 25 rows of the screen without their trailing blanks.
+screen_text() {
+  case "$HOST" in
+    tmux) tmux_ capture-pane -t e2e -p | head -n 25 | sed 's/ *$//' ;;
+    wineconsole) dump now && sed 's/ *$//' "$WORK/now.text" ;;
+  esac
+}
+
+# The attribute byte (two hex digits) of the cell at COLUMN, ROW, as the
+# console buffer holds it.
+attribute_at() {
+  dump colours || return 1
+  sed -n "${2}p" "$WORK/colours.attr" | cut -c "$((2 * $1 - 1))-$((2 * $1))"
+}
+
+# Every background in the 80x25 screen, each once.
+backgrounds() {
+  dump colours || return 1
+  head -n 25 "$WORK/colours.attr" | fold -w 2 | cut -c 1 | sort -u | paste -sd ' ' -
+}
+
+beeps() { grep -c -F 'Call KERNEL32.Beep(' "$RUN/relay" 2>/dev/null; }
+right_beeps() { grep -c -F "$EXPECTED_BEEP" "$RUN/relay" 2>/dev/null; }
+
+screen_is() { [ "$(screen_text)" == "$1" ]; }
+screen_has() { screen_text | grep -qF -- "$1"; }
+beeps_are() { [ "$(beeps)" == "$1" ]; }
+
+expect_screen() {
+  local what=$1 expected=$2
+  wait_until "$WAIT_SECONDS" screen_is "$expected" || expect_eq "$what" "$(screen_text)" "$expected"
+}
+
+attribute_is() { [ "$(attribute_at "$1" "$2")" == "$3" ]; }
+
+# Waits until the cell at COLUMN, ROW has the attribute EXPECTED: a change
+# of colours alone leaves the text as it was.
+expect_attribute() {
+  local what=$1 column=$2 row=$3 expected=$4
+  wait_until "$WAIT_SECONDS" attribute_is "$column" "$row" "$expected" ||
+    expect_eq "$what" "$(attribute_at "$column" "$row")" "$expected"
+}
+
+# Waits for exactly COUNT beeps, each Beep(1000, 200).
+expect_beeps() {
+  wait_until "$WAIT_SECONDS" beeps_are "$1"
+  expect_eq "beeps" "$(beeps)" "$1"
+  expect_eq "beeps of 1000 Hz for 200 ms" "$(right_beeps)" "$1"
+}
+
+# Waits for the program to end; checks its exit status and that the console
+# has its modes, colours and cursor back.
+expect_end() {
+  local status=$1
+  wait_until "$WAIT_SECONDS" test -s "$RUN/status" || { fail "the program did not end"; return; }
+  expect_eq "exit status" "$(cat "$RUN/status")" "$status"
+  expect_eq "console state after the program" "$(cat "$RUN/after")" "$(cat "$RUN/before")"
+}
+
+# Whether the console, once the program had ended, still showed the rows
+# EXPECTED (blank rows left out), in order. A console with no row below
+# the screen has scrolled it up by one for the cursor, so the first row may
+# be gone.
+expect_left_on_screen() {
+  local what=$1 expected shown
+  expected=$(echo "$2" | sed -n '2,$p' | sed '/^$/d')
+  shown=$(sed 's/ *$//' "$RUN/final.text" | sed '/^$/d')
+  [[ "$shown" == *"$expected"* ]] || fail "$what: [$expected] not in [$shown]"
+}
+
+test_case() {
+  CURRENT_TEST="$HOST: $1"
+  echo "--- $CURRENT_TEST"
+}
+
+fail() {
+  echo "FAIL [$CURRENT_TEST]: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+expect_eq() {
+  local what=$1 actual=$2 expected=$3
+  [ "$actual" == "$expected" ] || fail "$what: expected [$expected], got [$actual]"
+}
+
+finish() {
+  if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES check(s) failed"
+    exit 1
+  fi
+  echo "all passed"
+}

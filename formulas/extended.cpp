@@ -1,0 +1,265 @@
+#include "formulas/extended.hpp"
+
+#include <bit>
+#include <cstdint>
+
+#include "formulas/bits.hpp"
+#include "formulas/extended_parts.hpp"
+
+namespace formulas {
+
+using namespace extended_parts;
+
+namespace {
+
+// The negative quiet NaN the unit gives for an invalid operation.
+constexpr Extended::Bits invalid_result{integer_bit | quiet_bit, max_biased_exponent | sign_mask};
+
+// A significand of `precision` bits (fewer for a subnormal) with the
+// exponent of its lowest bit.
+struct Rounded {
+  u128 significand;
+  int exponent;
+};
+
+// Rounds (significand + f) * 2^exponent, f as for Extended::nearest, to
+// `precision` bits, ties to even, with no lowest-bit exponent below
+// `lowest_exponent` (where the subnormals of a format lie). The result may
+// be zero; its significand is below 2^precision.
+Rounded round_significand(u128 significand, int exponent, bool inexact, int precision, int lowest_exponent) {
+  int result_exponent = exponent + bit_width(significand) - precision;
+  if (result_exponent < lowest_exponent) result_exponent = lowest_exponent;
+  const int shift = result_exponent - exponent;
+  if (shift <= 0) return {significand << -shift, result_exponent};
+  // Less than half of the lowest bit kept: nothing is kept.
+  if (shift > 128) return {0, result_exponent};
+
+  const u128 kept = shift == 128 ? 0 : significand >> shift;
+  const u128 dropped = shift == 128 ? significand : significand & ((u128{1} << shift) - 1);
+  const u128 half = u128{1} << (shift - 1);
+  const bool round_up = dropped > half || (dropped == half && (inexact || (kept & 1) != 0));
+  if (!round_up) return {kept, result_exponent};
+  const u128 up = kept + 1;
+  if ((up >> precision) != 0) return {up >> 1, result_exponent + 1};  // 2^precision
+  return {up, result_exponent};
+}
+
+Extended make(Extended::Bits bits) { return Extended::from_bits(bits); }
+
+std::uint16_t sign_field(bool negative) { return negative ? sign_mask : 0; }
+
+// The NaN an operation with NaN operands gives.
+Extended nan_result(const Parts& a, const Parts& b) {
+  if (a.kind == Kind::unsupported || b.kind == Kind::unsupported) return make(invalid_result);
+  const auto quiet = [](const Parts& nan) {
+    return Extended::Bits{nan.significand | quiet_bit,
+                          static_cast<std::uint16_t>(max_biased_exponent | sign_field(nan.negative))};
+  };
+  if (a.kind != Kind::nan) return make(quiet(b));
+  if (b.kind != Kind::nan) return make(quiet(a));
+  const bool a_quiet = (a.significand & quiet_bit) != 0;
+  const bool b_quiet = (b.significand & quiet_bit) != 0;
+  if (a_quiet != b_quiet) return make(quiet(a_quiet ? a : b));
+  if (a.significand != b.significand) return make(quiet(a.significand > b.significand ? a : b));
+  return make(quiet(a.negative ? b : a));
+}
+
+bool is_nan_kind(const Parts& x) { return x.kind == Kind::nan || x.kind == Kind::unsupported; }
+
+// Room above a significand placed for adding: the sum may carry one bit.
+constexpr int addend_shift = 62;
+
+// a + b, or a - b when `subtract`: a NaN passes through with its own sign.
+Extended add_parts(Parts a, Parts b, bool subtract) {
+  if (is_nan_kind(a) || is_nan_kind(b)) return nan_result(a, b);
+  if (subtract) b.negative = !b.negative;
+  if (a.kind == Kind::infinite || b.kind == Kind::infinite) {
+    if (a.kind == Kind::infinite && b.kind == Kind::infinite && a.negative != b.negative) {
+      return make(invalid_result);
+    }
+    return make(signed_infinity(a.kind == Kind::infinite ? a.negative : b.negative));
+  }
+  if (a.kind == Kind::zero && b.kind == Kind::zero) return make(signed_zero(a.negative && b.negative));
+  if (b.kind == Kind::zero) return Extended::nearest(a.negative, a.significand, a.exponent, false);
+  if (a.kind == Kind::zero) return Extended::nearest(b.negative, b.significand, b.exponent, false);
+
+  // Make a the larger in magnitude.
+  if (b.exponent > a.exponent || (b.exponent == a.exponent && b.significand > a.significand)) {
+    const Parts larger = b;
+    b = a;
+    a = larger;
+  }
+  const u128 large = u128{a.significand} << addend_shift;
+  const int distance = a.exponent - b.exponent;
+  u128 small = 0;
+  bool inexact = false;
+  if (distance < 128) {
+    const u128 placed = u128{b.significand} << addend_shift;
+    small = placed >> distance;
+    inexact = distance > 0 && (placed & ((u128{1} << distance) - 1)) != 0;
+  } else {
+    inexact = true;  // far below the lowest bit of a
+  }
+  const int exponent = a.exponent - addend_shift;
+  if (a.negative == b.negative) return Extended::nearest(a.negative, large + small, exponent, inexact);
+  // large - (small + f) = (large - small - 1) + (1 - f), and 1 - f is again
+  // a fraction strictly between 0 and 1.
+  const u128 difference = large - small - (inexact ? 1 : 0);
+  if (difference == 0 && !inexact) return make(signed_zero(false));
+  return Extended::nearest(a.negative, difference, exponent, inexact);
+}
+
+}  // namespace
+
+Extended::Extended(float value) {
+  const auto bits = copy_bits<std::uint32_t>(value);
+  constexpr int float_fraction_bits = 23;
+  constexpr std::uint32_t float_fraction_mask = (1u << float_fraction_bits) - 1;
+  constexpr int float_max_biased = 0xFF;
+  constexpr int float_exponent_offset = 127 + float_fraction_bits;
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> float_fraction_bits) & float_max_biased);
+  const std::uint32_t fraction = bits & float_fraction_mask;
+  constexpr int fraction_to_significand = significand_bits - 1 - float_fraction_bits;
+  if (biased == float_max_biased) {
+    const std::uint64_t significand = integer_bit | (std::uint64_t{fraction} << fraction_to_significand);
+    bits_ = fraction == 0
+                ? signed_infinity(negative)
+                : Bits{significand | quiet_bit, static_cast<std::uint16_t>(max_biased_exponent | sign_field(negative))};
+    return;
+  }
+  if (biased == 0) {
+    *this = nearest(negative, fraction, 1 - float_exponent_offset, false);
+    return;
+  }
+  *this = nearest(negative, fraction | (1u << float_fraction_bits), biased - float_exponent_offset, false);
+}
+
+Extended::Extended(int value) {
+  const bool negative = value < 0;
+  // Through a wider type, so that the most negative int has a magnitude.
+  const std::int64_t wide = value;
+  *this = nearest(negative, static_cast<std::uint64_t>(negative ? -wide : wide), 0, false);
+}
+
+Extended Extended::nearest(bool negative, u128 significand, int exponent, bool inexact) {
+  if (significand == 0) return make(signed_zero(negative));
+  const Rounded r = round_significand(significand, exponent, inexact, significand_bits, min_exponent);
+  if (r.significand == 0) return make(signed_zero(negative));
+  const auto m = static_cast<std::uint64_t>(r.significand);
+  if ((m & integer_bit) == 0) return make({m, sign_field(negative)});  // subnormal
+  const int biased = r.exponent + exponent_offset;
+  if (biased >= max_biased_exponent) return make(signed_infinity(negative));
+  return make({m, static_cast<std::uint16_t>(biased | sign_field(negative))});
+}
+
+Extended::operator float() const {
+  constexpr int float_precision = 24;
+  constexpr int float_lowest_exponent = -149;
+  constexpr int float_exponent_offset = 150;
+  constexpr int float_max_biased = 0xFF;
+  constexpr int float_fraction_bits = 23;
+  constexpr std::uint32_t float_sign = 0x80000000u;
+  const Parts x = take_apart(bits_);
+  const std::uint32_t sign = x.negative ? float_sign : 0;
+  switch (x.kind) {
+    case Kind::zero: return copy_bits<float>(sign);
+    case Kind::infinite: return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits));
+    case Kind::unsupported: return static_cast<float>(make(invalid_result));
+    case Kind::nan: {
+      constexpr int significand_to_fraction = significand_bits - 1 - float_fraction_bits;
+      const auto fraction = static_cast<std::uint32_t>((x.significand | quiet_bit) >> significand_to_fraction);
+      const std::uint32_t fraction_mask = (1u << float_fraction_bits) - 1;
+      return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits) |
+                              (fraction & fraction_mask));
+    }
+    case Kind::finite: break;
+  }
+  const Rounded r = round_significand(x.significand, x.exponent, false, float_precision, float_lowest_exponent);
+  const auto f = static_cast<std::uint32_t>(r.significand);
+  if ((f >> float_fraction_bits) == 0) return copy_bits<float>(sign | f);  // subnormal or zero
+  const int biased = r.exponent + float_exponent_offset;
+  if (biased >= float_max_biased) {
+    return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits));
+  }
+  const std::uint32_t fraction = f & ((1u << float_fraction_bits) - 1);
+  return copy_bits<float>(sign | (static_cast<std::uint32_t>(biased) << float_fraction_bits) | fraction);
+}
+
+Extended operator+(Extended a, Extended b) { return add_parts(take_apart(a.bits_), take_apart(b.bits_), false); }
+
+Extended operator-(Extended a, Extended b) { return add_parts(take_apart(a.bits_), take_apart(b.bits_), true); }
+
+Extended operator*(Extended a, Extended b) {
+  const Parts x = take_apart(a.bits_);
+  const Parts y = take_apart(b.bits_);
+  if (is_nan_kind(x) || is_nan_kind(y)) return nan_result(x, y);
+  const bool negative = x.negative != y.negative;
+  if (x.kind == Kind::infinite || y.kind == Kind::infinite) {
+    if (x.kind == Kind::zero || y.kind == Kind::zero) return make(invalid_result);
+    return make(signed_infinity(negative));
+  }
+  if (x.kind == Kind::zero || y.kind == Kind::zero) return make(signed_zero(negative));
+  return Extended::nearest(negative, u128{x.significand} * y.significand, x.exponent + y.exponent, false);
+}
+
+Extended operator/(Extended a, Extended b) {
+  const Parts x = take_apart(a.bits_);
+  const Parts y = take_apart(b.bits_);
+  if (is_nan_kind(x) || is_nan_kind(y)) return nan_result(x, y);
+  const bool negative = x.negative != y.negative;
+  if (x.kind == Kind::infinite) {
+    return y.kind == Kind::infinite ? make(invalid_result) : make(signed_infinity(negative));
+  }
+  if (y.kind == Kind::infinite) return make(signed_zero(negative));
+  if (y.kind == Kind::zero) return x.kind == Kind::zero ? make(invalid_result) : make(signed_infinity(negative));
+  if (x.kind == Kind::zero) return make(signed_zero(negative));
+
+  // Both significands have their top bit set, so the first quotient has 64
+  // or 65 bits; two more bits from the remainder give the rounding bit, and
+  // what remains after them tells whether the quotient is exact.
+  constexpr int extra_bits = 2;
+  const u128 numerator = u128{x.significand} << significand_bits;
+  const u128 quotient = numerator / y.significand;
+  const u128 remainder = (numerator % y.significand) << extra_bits;
+  const u128 more = remainder / y.significand;
+  const bool inexact = remainder % y.significand != 0;
+  return Extended::nearest(negative, (quotient << extra_bits) | more,
+                           x.exponent - y.exponent - significand_bits - extra_bits, inexact);
+}
+
+Extended Extended::operator-() const {
+  Bits flipped = bits_;
+  flipped.sign_exponent ^= sign_mask;
+  return make(flipped);
+}
+
+std::partial_ordering operator<=>(Extended a, Extended b) {
+  const Parts x = take_apart(a.bits_);
+  const Parts y = take_apart(b.bits_);
+  if (is_nan_kind(x) || is_nan_kind(y)) return std::partial_ordering::unordered;
+  if (x.kind == Kind::zero && y.kind == Kind::zero) return std::partial_ordering::equivalent;
+  if (x.negative != y.negative) {
+    return x.negative ? std::partial_ordering::less : std::partial_ordering::greater;
+  }
+  // Same sign: order the magnitudes, then turn them round for negatives.
+  const auto rank = [](const Parts& p) { return p.kind == Kind::zero ? 0 : p.kind == Kind::finite ? 1 : 2; };
+  std::partial_ordering magnitude = rank(x) <=> rank(y);
+  if (magnitude == 0 && x.kind == Kind::finite) {
+    magnitude = x.exponent != y.exponent ? x.exponent <=> y.exponent : x.significand <=> y.significand;
+  }
+  if (!x.negative) return magnitude;
+  return magnitude == std::partial_ordering::less      ? std::partial_ordering::greater
+         : magnitude == std::partial_ordering::greater ? std::partial_ordering::less
+                                                       : magnitude;
+}
+
+bool operator==(Extended a, Extended b) { return (a <=> b) == 0; }
+
+bool Extended::is_nan() const { return is_nan_kind(take_apart(bits_)); }
+
+bool Extended::is_infinite() const { return take_apart(bits_).kind == Kind::infinite; }
+
+Extended abs(Extended x) { return x.signbit() ? -x : x; }
+
+}  // namespace formulas

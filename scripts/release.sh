@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds a release of the last commit into dist/ (or OUTPUT_DIR): the Debian
+# package, the source tarball, and, where the tree has those editions, the
+# Windows zip and the browser page; then SHA256SUMS over them all.
+#
+# Everything is built from a copy of HEAD made with git archive in a
+# temporary folder, so files that are not committed never reach a release.
+# Dates inside the artifacts are the last commit's (SOURCE_DATE_EPOCH).
+#
+# Usage: bash scripts/release.sh [OUTPUT_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+ensure_packages git cmake ninja-build g++ gzip
+ensure_cmake_version
+
+git rev-parse --verify -q HEAD >/dev/null || {
+  echo "release: no commit to release here; run this in a git clone of progresija." >&2
+  exit 1
+}
+out=$(realpath -m "${1:-dist}")
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "release: note: uncommitted changes are left out; the release is of HEAD $(git rev-parse --short HEAD)."
+fi
+
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(progresija VERSION \([0-9][0-9.]*\).*/\1/p')
+[ -n "$version" ] || { echo "release: no version in the top CMakeLists.txt's project()" >&2; exit 1; }
+name=progresija-$version
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+export SOURCE_DATE_EPOCH
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+made=()
+started=$SECONDS
+
+# Notices of third-party material: LICENSES/ but its README.
+copy_notices() {
+  local from=$1/LICENSES to=$2/LICENSES file
+  mkdir -p "$to"
+  for file in "$from"/*; do
+    [ -f "$file" ] && [ "$(basename "$file")" != README.md ] && cp "$file" "$to/"
+  done
+  return 0
+}
+
+step() { echo "== $1 ($((SECONDS - started)) s)"; }
+
+# Runs a command with its output kept in a log, shown only if it fails.
+quietly() {
+  local log=$work/step.log
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "release: failed: $*" >&2; exit 1; }
+}
+
+step "source tarball of $(git rev-parse --short HEAD)"
+git archive --format=tar --prefix="$name/" HEAD | gzip -9 -n >"$work/$name.tar.gz"
+made+=("$name.tar.gz")
+tar -xzf "$work/$name.tar.gz" -C "$work"
+src=$work/$name
+
+step "Debian package"
+# Built with the hardening flags Debian builds its own packages with, when
+# dpkg-dev is there to name them.
+cxxflags="" ldflags=""
+if command -v dpkg-buildflags >/dev/null 2>&1; then
+  cxxflags="$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $(
+    cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
+  ldflags=$(cd "$src" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
+fi
+CXXFLAGS=$cxxflags LDFLAGS=$ldflags quietly cmake -S "$src" -B "$work/build-deb" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF
+quietly cmake --build "$work/build-deb" --target progresija
+quietly cpack --config "$work/build-deb/CPackConfig.cmake" -G DEB -B "$work/deb"
+deb=$(cd "$work/deb" && ls progresija_*.deb)
+cp "$work/deb/$deb" "$work/"
+made+=("$deb")
+if command -v lintian >/dev/null 2>&1; then
+  lintian_status=0
+  lintian --display-info --fail-on error,warning "$work/$deb" >"$work/lintian.log" 2>/dev/null ||
+    lintian_status=$?
+  sed 's/^/   lintian: /' "$work/lintian.log"
+  [ "$lintian_status" -eq 0 ] || { echo "release: lintian finds errors or warnings in $deb" >&2; exit 1; }
+fi
+
+if [ -f "$src/scripts/build-windows.sh" ]; then
+  step "Windows zip"
+  ensure_packages zip unzip
+  quietly bash "$src/scripts/build-windows.sh"
+  stage=$work/windows/$name
+  mkdir -p "$stage"
+  cp "$src/build-windows/progresija.exe" "$src/README.md" "$src/LICENSE" "$stage/"
+  copy_notices "$src" "$stage"
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  (cd "$work/windows" && find "$name" | LC_ALL=C sort | zip -X -q -9 "$work/$name-windows-x64.zip" -@)
+  made+=("$name-windows-x64.zip")
+fi
+
+if [ -f "$src/scripts/build-web.sh" ]; then
+  step "browser page"
+  PROGRESIJA_WEB_TESTS=OFF quietly bash "$src/scripts/build-web.sh"
+  cp "$src/build-web/progresija.html" "$work/$name.html"
+  made+=("$name.html")
+fi
+
+step "SHA256SUMS"
+(cd "$work" && sha256sum "${made[@]}" >SHA256SUMS)
+mkdir -p "$out"
+# Replace what an earlier release left, and only that.
+rm -f "$out"/progresija[-_]* "$out/SHA256SUMS"
+(cd "$work" && cp "${made[@]}" SHA256SUMS "$out/")
+
+echo "release $version of $(git rev-parse --short HEAD), in $((SECONDS - started)) s, in $out:"
+(cd "$out" && for file in "${made[@]}" SHA256SUMS; do
+  printf '  %-40s %9s bytes\n' "$file" "$(stat -c %s "$file")"
+done)
+echo "checksums:"
+sed 's/^/  /' "$out/SHA256SUMS"
