@@ -25,7 +25,7 @@ drv_run() {
   if [ "$MODE" == screen ]; then
     # As tmux's escape-time 0 in lib.sh: screen itself would hold each Esc
     # back for 300 ms (maptimeout) to see whether a key sequence follows.
-    printf '%s\n' "startup_message off" "vbell off" "maptimeout 0" > "$WORK/screenrc"
+    printf '%s\n' "startup_message off" "vbell off" "maptimeout 0" "autodetach off" > "$WORK/screenrc"
     send "env -u TMUX screen -c $WORK/screenrc bash $WORK/inner.sh" Enter
   else
     send "TERM=$INNER_TERM bash $WORK/inner.sh" Enter

@@ -56,7 +56,7 @@ start_display() {
 
 drv_run() {
   [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null && wait "$XTERM_PID" 2>/dev/null
-  rm -f "$WORK"/*
+  rm -rf "${WORK:?}"/*
   {
     echo "stty -a > $WORK/stty-before"
     [ "${1:-}" == smkx ] && echo "tput smkx"
@@ -244,7 +244,9 @@ drv_backgrounds() {
     END { for (b in seen) print b }' | sort -n | paste -sd ' ' -
 }
 drv_bells() {
-  if [ "$EMULATOR" == xterm ]; then
+  if [ "$EMULATOR" == xfce4-terminal ]; then
+    echo "?"  # VTE's bell leaves no trace an X client can read
+  elif [ "$EMULATOR" == xterm ]; then
     tr -cd '\a' < "$WORK/log" 2>/dev/null | wc -c
   else
     cat "$WORK/bells" 2>/dev/null | wc -l

@@ -42,6 +42,9 @@ table_row() {
   for check in "${checks[@]}"; do
     if grep -q "^PASS $check$" <<< "$output"; then
       result=pass
+    elif grep -q "^SKIP $check:" <<< "$output"; then
+      result="n/a"
+      notes+=("$name, $check: $(sed -n "s/^SKIP $check: //p" <<< "$output")")
     elif grep -q "^FAIL $check:" <<< "$output"; then
       result=FAIL
       notes+=("$name, $check: $(sed -n "s/^FAIL $check: //p" <<< "$output")")
