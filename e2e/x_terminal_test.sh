@@ -29,8 +29,15 @@ XVFB_PID=""
 XTERM_PID=""
 WINDOW=""
 
+# Ends the emulator, and for xfce4-terminal the session bus started for it
+# (its own process group).
+stop_emulator() {
+  kill -- -"$XTERM_PID" 2>/dev/null || kill "$XTERM_PID" 2>/dev/null
+  wait "$XTERM_PID" 2>/dev/null
+}
+
 cleanup() {
-  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
+  [ -n "$XTERM_PID" ] && stop_emulator
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
@@ -55,7 +62,7 @@ start_display() {
 }
 
 drv_run() {
-  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null && wait "$XTERM_PID" 2>/dev/null
+  [ -n "$XTERM_PID" ] && stop_emulator
   rm -rf "${WORK:?}"/*
   {
     echo "stty -a > $WORK/stty-before"
@@ -63,7 +70,7 @@ drv_run() {
     echo "$(program_command "$WORK/trace"); echo \$? > $WORK/status.tmp; date +%s%N > $WORK/ended"
     echo "stty -a > $WORK/stty-after; mv $WORK/status.tmp $WORK/status; exec sleep 100000"
   } > "$WORK/inner.sh"
-  launch "$WORK/inner.sh" &
+  launch "$WORK/inner.sh" >/dev/null 2>&1 &
   XTERM_PID=$!
   if [ "$EMULATOR" == xfce4-terminal ]; then
     WINDOW=$(xdotool search --sync --onlyvisible --class Xfce4-terminal | head -n 1)
@@ -133,7 +140,7 @@ launch() {
         echo "MiscBordersDefault=FALSE"
         echo "MiscCursorBlinks=FALSE"
       } > "$WORK/config/xfce4/terminal/terminalrc"
-      exec env XDG_CONFIG_HOME="$WORK/config" dbus-run-session xfce4-terminal --disable-server \
+      exec setsid env XDG_CONFIG_HOME="$WORK/config" dbus-run-session xfce4-terminal --disable-server \
         --hide-menubar --hide-toolbar --hide-scrollbar --geometry 80x25+0+0 \
         -x env TERM=xterm-256color bash "$1" ;;
   esac
