@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Static checks: the whole tree built with clang and warnings as errors,
-# every script through shellcheck, and the console core and program built for
-# Windows (mingw-w64) and WebAssembly (emscripten), which proves the core
-# needs no POSIX header.
+# every script through shellcheck, and the console core with the Windows
+# and browser backends built for their platforms (mingw-w64, emscripten),
+# also with warnings as errors; the core builds there with no POSIX header.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
@@ -18,14 +18,14 @@ echo "== shellcheck"
 mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
 shellcheck -x -S warning "${scripts[@]}"
 
-echo "== the core for Windows"
-cmake -S . -B build-core-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+echo "== the core and the Windows console backend, with -Werror"
+cmake -S . -B build-core-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DPROGRESIJA_TESTS=OFF >/dev/null
-cmake --build build-core-windows --target control console_core
+cmake --build build-core-windows --target control console_core console_windows
 
-echo "== the core for WebAssembly"
+echo "== the core and the browser backend, with -Werror"
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-core-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS=-fexceptions -DPROGRESIJA_TESTS=OFF >/dev/null
-cmake --build build-core-web --target control console_core
+  "-DCMAKE_CXX_FLAGS=-fexceptions -Werror" -DPROGRESIJA_TESTS=OFF >/dev/null
+cmake --build build-core-web --target control console_core console_web
 echo "lint: clean"
