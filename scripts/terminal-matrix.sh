@@ -19,7 +19,8 @@ try_install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$1" >/dev/null 2>&1
 }
 
-ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux xvfb xdotool x11-utils imagemagick
+ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux xvfb xdotool x11-utils x11-xkb-utils \
+  imagemagick xclip dbus-daemon
 for package in xterm kitty alacritty konsole xfce4-terminal rxvt-unicode screen libvterm-dev strace; do
   try_install "$package" || echo "($package is not installed)"
 done
@@ -70,8 +71,7 @@ command -v xterm >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.
 command -v kitty >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija kitty)"
 command -v alacritty >/dev/null && table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija alacritty)"
 if command -v konsole >/dev/null; then
-  not_run "konsole $(dpkg-query -W -f='${Version}' konsole | sed 's/^[0-9]*://; s/-.*//')" \
-    "not driven: no way was found to read its screen back or count its bells (no dump, no remote control in 22.12)"
+  table_row "$(run_driver bash e2e/x_terminal_test.sh build/progresija konsole)"
 else
   not_run konsole "not installed"
 fi
