@@ -31,16 +31,19 @@ XVFB_PID=""
 XTERM_PID=""
 XKBEVD_PID=""
 WINDOW=""
-# Where the 80x25 cells start in the window, and what the window has
-# around them (konsole: a toolbar above, a frame around).
+# Where the 80x25 cells start in the window (konsole has a toolbar above
+# them and a frame around), and the window's pixels beside and below them.
 CELLS_LEFT=0
 CELLS_TOP=0
+EXTRA_WIDTH=0
+EXTRA_HEIGHT=0
 
 window_gone() { ! xwininfo -id "$WINDOW" >/dev/null 2>&1; }
 
 # Ends the emulator, and for xfce4-terminal the session bus started for it
 # (its own process group). Its window may outlive it for a moment: the next
-# run must not find that one, nor have the keyboard focus lost with it.
+# run must find its own window, not that one (xfce4-terminal and konsole
+# are found by their window class), or its keys and reads go nowhere.
 stop_emulator() {
   kill -- -"$XTERM_PID" 2>/dev/null || kill "$XTERM_PID" 2>/dev/null
   wait "$XTERM_PID" 2>/dev/null
@@ -83,8 +86,9 @@ start_bell_listener() {
   CHECK_WAIT=2 eventually [ -s "$WORK/bells" ]
 }
 
-# The first cell marked red before the program starts, for finding where
-# the cells are in a window with more than cells in it.
+# Whether the first cell is marked red before the program starts, for
+# finding where the cells are in a window with more than cells in it
+# (konsole keeps its toolbar: only a saved window state hides it).
 uses_marked_cell() { [ "$EMULATOR" == konsole ]; }
 
 # The position and size of the red first cell.
@@ -204,14 +208,16 @@ launch() {
 }
 
 # konsole's profile (80x25, no scroll bar, the palette below on a white
-# default background, glyphs drawn in their colour only) and its bell notification, a command that logs it.
+# default background, glyphs drawn in their colour only) and its bell
+# notification: a command that logs it.
 konsole_config() {
   local index name
   mkdir -p "$WORK/config" "$WORK/data/konsole"
   printf '#!/bin/sh\necho bell >> %s\n' "$WORK/bells" > "$WORK/bell.sh"
   chmod +x "$WORK/bell.sh"
   printf '[Desktop Entry]\nDefaultProfile=Test.profile\n' > "$WORK/config/konsolerc"
-  printf '[Event/BellVisible]\nAction=Execute\nExecute=%s\n' "$WORK/bell.sh" > "$WORK/config/konsole.notifyrc"
+  printf '[Event/%s]\nAction=Execute\nExecute=%s\n' BellVisible "$WORK/bell.sh" BellInvisible "$WORK/bell.sh" \
+    > "$WORK/config/konsole.notifyrc"
   {
     echo "[General]"
     echo "Name=Test"
@@ -226,7 +232,7 @@ konsole_config() {
     echo "ScrollBarPosition=2"
     echo "[Terminal Features]"
     echo "BlinkingCursorEnabled=false"
-    echo "BellMode=1"
+    echo "BellMode=1"  # the bell as a notification
   } > "$WORK/data/konsole/Test.profile"
   {
     echo "[General]"
