@@ -1,15 +1,12 @@
 // What the terminal backend sends and expects on a pseudo-terminal: the
 // terminal's answers, its terminfo description, the bell after the frame,
 // and the wait while the terminal is too small.
-#include "console/posix/terminal.hpp"
-
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "console/posix/terminal.hpp"
 #include "vt_emulator.hpp"
 
 namespace console {

@@ -3,14 +3,12 @@
 #include "console/posix/terminal.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
 
 #include "vt_emulator.hpp"
 
