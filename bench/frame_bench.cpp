@@ -178,13 +178,13 @@ void print_table(const std::string& program, const std::string& reference, const
               static_cast<long long>(quiet_gap.count()));
   std::printf("processor time is utime+stime from /proc, in clock ticks of %.0f ms; ratio = %s / %s.\n\n",
               PtySession::ticks_to_ms(1), base_name(program).c_str(), base_name(reference).c_str());
-  std::printf("%-40s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(),
-              base_name(reference).c_str(), "ratio");
+  std::printf("%-40s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(), base_name(reference).c_str(),
+              "ratio");
   for (const Row& row : rows) {
     const double a = median(ours, row.figure);
     const double b = median(theirs, row.figure);
-    std::printf("%-40s %-5s %12s %12s %7s\n", row.label, row.unit, cell(a, row.unit).c_str(),
-                cell(b, row.unit).c_str(), ratio(a, b).c_str());
+    std::printf("%-40s %-5s %12s %12s %7s\n", row.label, row.unit, cell(a, row.unit).c_str(), cell(b, row.unit).c_str(),
+                ratio(a, b).c_str());
   }
 }
 

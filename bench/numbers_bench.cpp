@@ -57,8 +57,8 @@ const std::vector<float>& sample_values(int64_t set) {
 // Time per value, shown next to the time for the whole million.
 void count_values(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * value_count));
-  state.counters["per_value"] =
-      benchmark::Counter(double(value_count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_value"] = benchmark::Counter(
+      double(value_count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_format_number_million(benchmark::State& state) {

@@ -9,6 +9,7 @@ set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/worked_examples.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/sgr_screen.sh"
 
 PROGRAM=$(readlink -f "$1")
 SERVERS_STARTED=0
@@ -87,34 +88,7 @@ screen_rows() { screen_text | sed -n "${1},$(($1 + $2 - 1))p" | sed 's/ *$//'; }
 # The colours the text (not the blanks) of rows FIRST to LAST is shown in,
 # as "foreground/background" SGR numbers, each pair once, sorted: for
 # example "37/40 93/40". capture-pane -e carries its colours from row to row.
-text_colours() {
-  screen_colours | awk -v first="$1" -v last="$2" '
-    BEGIN { fg = 39; bg = 49; esc = sprintf("%c", 27) }
-    {
-      line = $0
-      while (line != "") {
-        if (substr(line, 1, 2) == esc "[") {
-          end = index(line, "m")
-          count = split(substr(line, 3, end - 3), p, ";")
-          line = substr(line, end + 1)
-          if (count == 0) { fg = 39; bg = 49 }
-          for (i = 1; i <= count; i++) {
-            v = p[i] + 0
-            if (v == 0) { fg = 39; bg = 49 }
-            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 39) fg = v
-            else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 49) bg = v
-            else if (v == 38 || v == 48) i += (p[i + 1] == 5 ? 2 : 4)
-          }
-          continue
-        }
-        ch = substr(line, 1, 1)
-        line = substr(line, 2)
-        if (NR >= first && NR <= last && ch != " ") seen[fg "/" bg] = 1
-      }
-    }
-    END { for (pair in seen) print pair }' | sort | paste -sd ' ' -
-}
-
+text_colours() { screen_colours | sgr_text_colours "$1" "$2"; }
 
 rows_read() { [ "$(screen_rows "$1" "$2")" == "$3" ]; }
 

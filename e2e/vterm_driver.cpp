@@ -152,19 +152,20 @@ void print_colours(int first, int last) {
 void print_backgrounds() {
   std::set<int> backgrounds;
   for (int row = 0; row < session.rows; ++row)
-    for (int column = 0; column < session.columns; ++column) backgrounds.insert(sgr_background(cell_at(row, column).bg));
+    for (int column = 0; column < session.columns; ++column)
+      backgrounds.insert(sgr_background(cell_at(row, column).bg));
   std::string joined;
   for (int background : backgrounds) append_word(joined, std::to_string(background));
   std::cout << joined << '\n';
 }
 
 const std::map<std::string, VTermKey> named_keys = {
-    {"Enter", VTERM_KEY_ENTER},   {"Esc", VTERM_KEY_ESCAPE},     {"Backspace", VTERM_KEY_BACKSPACE},
-    {"KP0", VTERM_KEY_KP_0},      {"KP1", VTERM_KEY_KP_1},       {"KP2", VTERM_KEY_KP_2},
-    {"KP3", VTERM_KEY_KP_3},      {"KP4", VTERM_KEY_KP_4},       {"KP5", VTERM_KEY_KP_5},
-    {"KP6", VTERM_KEY_KP_6},      {"KP7", VTERM_KEY_KP_7},       {"KP8", VTERM_KEY_KP_8},
-    {"KP9", VTERM_KEY_KP_9},      {"KPEnter", VTERM_KEY_KP_ENTER}, {"KPPlus", VTERM_KEY_KP_PLUS},
-    {"KPMinus", VTERM_KEY_KP_MINUS}, {"KPMult", VTERM_KEY_KP_MULT}, {"KPDivide", VTERM_KEY_KP_DIVIDE},
+    {"Enter", VTERM_KEY_ENTER},        {"Esc", VTERM_KEY_ESCAPE},       {"Backspace", VTERM_KEY_BACKSPACE},
+    {"KP0", VTERM_KEY_KP_0},           {"KP1", VTERM_KEY_KP_1},         {"KP2", VTERM_KEY_KP_2},
+    {"KP3", VTERM_KEY_KP_3},           {"KP4", VTERM_KEY_KP_4},         {"KP5", VTERM_KEY_KP_5},
+    {"KP6", VTERM_KEY_KP_6},           {"KP7", VTERM_KEY_KP_7},         {"KP8", VTERM_KEY_KP_8},
+    {"KP9", VTERM_KEY_KP_9},           {"KPEnter", VTERM_KEY_KP_ENTER}, {"KPPlus", VTERM_KEY_KP_PLUS},
+    {"KPMinus", VTERM_KEY_KP_MINUS},   {"KPMult", VTERM_KEY_KP_MULT},   {"KPDivide", VTERM_KEY_KP_DIVIDE},
     {"KPPeriod", VTERM_KEY_KP_PERIOD},
 };
 

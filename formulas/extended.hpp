@@ -59,7 +59,7 @@ class Extended {
   // Exact. A signalling NaN becomes quiet, as the unit loads it. Implicit,
   // so that arithmetic on worksheet floats reads as arithmetic.
   Extended(float value);
-  Extended(int value);  // exact
+  Extended(int value);        // exact
   Extended(double) = delete;  // would round: say which precision is meant
 
   static constexpr Extended from_bits(Bits bits) {

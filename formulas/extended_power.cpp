@@ -33,7 +33,7 @@ constexpr std::int64_t last_precision = 8192;
 
 // Once the power is certainly beyond these, so is every later one: the
 // powers of a base above 1 only grow, and those of a base below 1 shrink.
-constexpr std::int64_t overflow_bit = 16384;  // 2^16384 rounds to infinity
+constexpr std::int64_t overflow_bit = 16384;    // 2^16384 rounds to infinity
 constexpr std::int64_t underflow_bit = -16446;  // below 2^-16446 rounds to 0
 
 // significand * 2^exponent

@@ -12,16 +12,30 @@ void formula_b(console::Console& con, Worksheet& w) {
   cout << "Ievadiet n:\n";
   ask(con, w.n, "n = ");
   cout << "Ievadiet d vertibu:\n";
-  ask(con, w.d, [](std::ostream& out) { out << "d" << "="; });
+  ask(con, w.d, [](std::ostream& out) {
+    out << "d"
+        << "=";
+  });
 
   w.rez = store((2 * ext(w.a1) + (ext(w.n) - 1) * w.d) / 2 * w.n);
   w.rez2 = store((ext(w.n) - 1) * w.d);
   // The numerator, so that each line of the working leads to the next.
   w.rez3 = store(2 * ext(w.a1) + w.rez2);
 
-  cout << "S" << w.n << "=" << "(" << "2" << "*" << w.a1 << "+" << "(" << w.n << "-" << "1" << ")" << "*" << w.d
-       << ")" << ":" << "2" << "*" << w.n << "=" << "\n";
-  cout << "=" << "(2*" << w.a1 << "+" << w.rez2 << "):2*" << w.n << "=\n";
+  cout << "S" << w.n << "="
+       << "("
+       << "2"
+       << "*" << w.a1 << "+"
+       << "(" << w.n << "-"
+       << "1"
+       << ")"
+       << "*" << w.d << ")"
+       << ":"
+       << "2"
+       << "*" << w.n << "="
+       << "\n";
+  cout << "="
+       << "(2*" << w.a1 << "+" << w.rez2 << "):2*" << w.n << "=\n";
   cout << "=" << w.rez3 << ":2*" << w.n << "=\n";
   cout << "=" << w.rez;
 

@@ -12,19 +12,28 @@ void formula_c(console::Console& con, Worksheet& w) {
   ask(con, w.q, "q = ");
   cout << "Ievadiet n locekli:\n";
   ask(con, w.n, "n = ");
-  cout << "Ievadiet A" << "[" << w.n << "] vertibu:\n";
-  ask(con, w.v, [&w](std::ostream& out) { out << "A" << "[" << w.n << "]" << "="; });
+  cout << "Ievadiet A"
+       << "[" << w.n << "] vertibu:\n";
+  ask(con, w.v, [&w](std::ostream& out) {
+    out << "A"
+        << "[" << w.n << "]"
+        << "=";
+  });
 
   if (w.q == 1) {
     // A constant progression: the divisor q - 1 would be zero, but the sum
     // is simply n times the first term.
     w.rez = store(ext(w.n) * w.a1);
-    cout << "S" << "[" << w.n << "]" << "=" << w.n << "*" << w.a1 << "=\n";
+    cout << "S"
+         << "[" << w.n << "]"
+         << "=" << w.n << "*" << w.a1 << "=\n";
     cout << " =" << w.rez;
   } else {
     w.rez = store((ext(w.v) * w.q - w.a1) / (ext(w.q) - 1));
     w.rez2 = store(ext(w.v) * w.q - w.a1);
-    cout << "S" << "[" << w.n << "]" << "=(" << w.v << "*" << w.q << "-" << w.a1 << "):" << w.q << "-1=\n";
+    cout << "S"
+         << "[" << w.n << "]"
+         << "=(" << w.v << "*" << w.q << "-" << w.a1 << "):" << w.q << "-1=\n";
     cout << " =" << w.rez2 << ":" << w.q << "-1=\n";
     cout << " =" << w.rez;
   }

@@ -1,8 +1,7 @@
-#include "formulas/formulas.hpp"
-
 #include <cstdint>
 
 #include "formulas/bits.hpp"
+#include "formulas/formulas.hpp"
 
 namespace formulas {
 

@@ -50,14 +50,11 @@ Magnitude decompose(std::uint32_t magnitude_bits) {
   if (exponent_field == 0) {
     return {fraction, 1 - exponent_bias - fraction_bits};  // subnormal
   }
-  return {fraction | (1u << fraction_bits),
-          static_cast<int>(exponent_field) - exponent_bias - fraction_bits};
+  return {fraction | (1u << fraction_bits), static_cast<int>(exponent_field) - exponent_bias - fraction_bits};
 }
 
 // b with 2^b <= x < 2^(b+1).
-int binary_exponent(Magnitude x) {
-  return std::bit_width(x.significand) - 1 + x.exponent;
-}
+int binary_exponent(Magnitude x) { return std::bit_width(x.significand) - 1 + x.exponent; }
 
 // A first guess at the decimal exponent from b alone (2466/8192 is just
 // below log10(2)). As x can reach 2^(b+1), the guess can be one below the
@@ -78,8 +75,7 @@ std::uint64_t shift_right(u128 value, int places, Rounding rounding) {
 std::uint64_t divide(u128 dividend, u128 divisor, Rounding rounding) {
   const u128 quotient = dividend / divisor;
   const u128 remainder = dividend % divisor;
-  const bool round_up =
-      rounding == Rounding::half_up && remainder >= divisor - remainder;
+  const bool round_up = rounding == Rounding::half_up && remainder >= divisor - remainder;
   return static_cast<std::uint64_t>(quotient + (round_up ? 1 : 0));
 }
 
@@ -87,8 +83,7 @@ std::uint64_t divide(u128 dividend, u128 divisor, Rounding rounding) {
 // Scaling by 5^power and 2^power separately keeps everything below 2^128
 // for every float: the widest product, about 2^127.3, is a subnormal near
 // 2^-127 times 5^45.
-std::uint64_t scale_by_power_of_ten(Magnitude x, int power,
-                                    Rounding rounding) {
+std::uint64_t scale_by_power_of_ten(Magnitude x, int power, Rounding rounding) {
   const int twos = x.exponent + power;
   if (power >= 0) {
     const u128 scaled = u128{x.significand} * powers_of_five[power];
@@ -109,8 +104,7 @@ std::uint64_t scale_by_power_of_ten(Magnitude x, int power,
 // one when x / 10^c < 1, that is when x * 10^(6 - c) < 10^6.
 int decimal_exponent(Magnitude x) {
   const int estimate = estimated_decimal_exponent(binary_exponent(x));
-  const bool below =
-      scale_by_power_of_ten(x, 6 - estimate, Rounding::down) < one_million;
+  const bool below = scale_by_power_of_ten(x, 6 - estimate, Rounding::down) < one_million;
   return below ? estimate - 1 : estimate;
 }
 
@@ -150,11 +144,9 @@ char* write_decimals(std::uint32_t millionths, char* out) {
 // one produces exactly the digits of x * 10^6 rounded half up, including
 // when the rounding carries into a new leading digit.
 char* write_fixed(Magnitude x, char* out) {
-  const std::uint64_t millionths =
-      scale_by_power_of_ten(x, 6, Rounding::half_up);
+  const std::uint64_t millionths = scale_by_power_of_ten(x, 6, Rounding::half_up);
   out = write_unsigned(millionths / one_million, out);
-  return write_decimals(static_cast<std::uint32_t>(millionths % one_million),
-                        out);
+  return write_decimals(static_cast<std::uint32_t>(millionths % one_million), out);
 }
 
 // "e", the sign and at least two digits.
@@ -172,8 +164,7 @@ char* write_exponent_part(int exponent, char* out) {
 // Then m is divided by ten after the half unit was added at the place below
 // the seventh digit, which leaves the eighth digit simply cut off.
 char* write_with_exponent(Magnitude x, int exponent, char* out) {
-  std::uint64_t digits =
-      scale_by_power_of_ten(x, 6 - exponent, Rounding::half_up);
+  std::uint64_t digits = scale_by_power_of_ten(x, 6 - exponent, Rounding::half_up);
   if (digits >= ten_million) {
     digits /= 10;
     ++exponent;
@@ -189,17 +180,14 @@ char* write_text(const char* text, char* out) {
   return out + length;
 }
 
-bool uses_fixed_notation(int exponent) {
-  return exponent >= -4 && exponent <= 6;
-}
+bool uses_fixed_notation(int exponent) { return exponent >= -4 && exponent <= 6; }
 
 }  // namespace
 
 char* format_number(float value, char* out) {
   const auto bits = copy_bits<std::uint32_t>(value);
   const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-  const bool is_nan_or_infinite =
-      (magnitude_bits >> fraction_bits) == exponent_field_mask;
+  const bool is_nan_or_infinite = (magnitude_bits >> fraction_bits) == exponent_field_mask;
   if (is_nan_or_infinite && (magnitude_bits & fraction_field_mask) != 0) {
     return write_text("nan", out);
   }

@@ -14,13 +14,13 @@ namespace {
 enum class NumberState {
   start,
   after_sign,
-  integer_digits,         // complete
-  point_without_digits,   // "." or "-.": a digit must follow
-  fraction_digits,        // complete
-  exponent_mark,          // "e" seen: a sign or digit must follow
+  integer_digits,        // complete
+  point_without_digits,  // "." or "-.": a digit must follow
+  fraction_digits,       // complete
+  exponent_mark,         // "e" seen: a sign or digit must follow
   exponent_sign,
-  exponent_digits,        // complete
-  stop,                   // the character cannot continue the number
+  exponent_digits,  // complete
+  stop,             // the character cannot continue the number
 };
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
@@ -42,8 +42,7 @@ NumberState next_state(NumberState state, char ch) {
       if (ch == '.') return fraction_digits;
       if (is_exponent_mark(ch)) return exponent_mark;
       return stop;
-    case point_without_digits:
-      return is_digit(ch) ? fraction_digits : stop;
+    case point_without_digits: return is_digit(ch) ? fraction_digits : stop;
     case fraction_digits:
       if (is_digit(ch)) return fraction_digits;
       if (is_exponent_mark(ch)) return exponent_mark;
@@ -52,17 +51,14 @@ NumberState next_state(NumberState state, char ch) {
       if (is_sign(ch)) return exponent_sign;
       [[fallthrough]];
     case exponent_sign:
-    case exponent_digits:
-      return is_digit(ch) ? exponent_digits : stop;
-    case stop:
-      return stop;
+    case exponent_digits: return is_digit(ch) ? exponent_digits : stop;
+    case stop: return stop;
   }
   return stop;
 }
 
 bool is_complete(NumberState state) {
-  return state == NumberState::integer_digits ||
-         state == NumberState::fraction_digits ||
+  return state == NumberState::integer_digits || state == NumberState::fraction_digits ||
          state == NumberState::exponent_digits;
 }
 
@@ -116,8 +112,7 @@ std::string take_number_characters(std::streambuf& buffer, bool& reached_end) {
 }
 
 // Puts back the characters of `taken` from `keep` on, last first.
-bool give_back(std::streambuf& buffer, const std::string& taken,
-               std::size_t keep) {
+bool give_back(std::streambuf& buffer, const std::string& taken, std::size_t keep) {
   using traits = std::istream::traits_type;
   for (std::size_t i = taken.size(); i > keep; --i) {
     if (traits::eq_int_type(buffer.sputbackc(taken[i - 1]), traits::eof())) {

@@ -47,7 +47,8 @@ void ask(console::Console& con, float& value, const Prompt& prompt) {
     if (con.cin.eof()) throw console::Quit{console::exit_status::console_lost};
     con.cin.clear();
     con.cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    con.cout << "Tas nav skaitlis! Ievadiet velreiz." << "\n";
+    con.cout << "Tas nav skaitlis! Ievadiet velreiz."
+             << "\n";
     prompt(con.cout);
   }
 }

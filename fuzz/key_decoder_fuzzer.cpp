@@ -10,10 +10,9 @@
 // Checked: nothing crashes; everything decoded is a known kind and no key
 // code is 0; after a read nothing already due stays held; after the input
 // ends, expire() past the timeout resolves whatever is held into one key at
-// most (none for the unfinished start of an answer) and leaves nothing held; once held bytes are due, the decoder goes on
-// as a new one would; bytes read together decode as they do read one at a
-// time at the same moment; and then "abcde" and a lone ESC decode to
-// exactly a, b, c, d, e and Esc, the ESC only once its timeout has passed.
+// most (none for the unfinished start of an answer) and leaves nothing held; once held bytes are due, the decoder goes
+// on as a new one would; bytes read together decode as they do read one at a time at the same moment; and then "abcde"
+// and a lone ESC decode to exactly a, b, c, d, e and Esc, the ESC only once its timeout has passed.
 //
 // The garbage may hold a terminal's answer to the kitty keyboard query
 // ("\x1b[?1u"). The decoder itself has no modes: it reports the answer as
@@ -44,15 +43,14 @@ using std::chrono::milliseconds;
 constexpr milliseconds timeout = KeyDecoder::default_esc_timeout;
 
 constexpr std::array<milliseconds, 16> pauses{
-    milliseconds{0},  milliseconds{0},  milliseconds{1},  milliseconds{2},
-    milliseconds{5},  milliseconds{10}, milliseconds{19}, milliseconds{20},
-    milliseconds{21}, milliseconds{30}, milliseconds{40}, milliseconds{100},
+    milliseconds{0},  milliseconds{0},  milliseconds{1},  milliseconds{2},    milliseconds{5},  milliseconds{10},
+    milliseconds{19}, milliseconds{20}, milliseconds{21}, milliseconds{30},   milliseconds{40}, milliseconds{100},
     milliseconds{3},  milliseconds{7},  milliseconds{15}, milliseconds{1000},
 };
 
 bool is_known_kind(Decoded::Kind kind) {
-  return kind == Decoded::Kind::key || kind == Decoded::Kind::kitty_flags ||
-         kind == Decoded::Kind::device_attributes || kind == Decoded::Kind::answer;
+  return kind == Decoded::Kind::key || kind == Decoded::Kind::kitty_flags || kind == Decoded::Kind::device_attributes ||
+         kind == Decoded::Kind::answer;
 }
 
 void check_decoded(const std::vector<Decoded>& out) {
@@ -72,8 +70,7 @@ void check_nothing_due(const KeyDecoder& decoder, KeyDecoder::Clock::time_point 
 // and the decoder must go on as a new one would: returns what resolving the
 // held bytes and then a new decoder give for `chunk`, or nothing while held
 // bytes are not yet due.
-std::optional<std::vector<Decoded>> expected_after_timeout(const KeyDecoder& decoder,
-                                                           std::string_view chunk,
+std::optional<std::vector<Decoded>> expected_after_timeout(const KeyDecoder& decoder, std::string_view chunk,
                                                            KeyDecoder::Clock::time_point now) {
   const auto due = decoder.deadline();
   if (due && *due > now) return std::nullopt;
@@ -81,8 +78,7 @@ std::optional<std::vector<Decoded>> expected_after_timeout(const KeyDecoder& dec
   KeyDecoder resolved = decoder;
   resolved.expire(now, expected);
   // The unfinished start of a terminal's answer resolves into nothing.
-  fuzz::check(expected.size() <= (due ? 1u : 0u),
-              "expire resolved the held bytes into more than one key");
+  fuzz::check(expected.size() <= (due ? 1u : 0u), "expire resolved the held bytes into more than one key");
   fuzz::check(!resolved.deadline(), "bytes still held after their timeout");
   KeyDecoder fresh;
   fresh.feed(chunk, now, expected);
@@ -93,8 +89,7 @@ std::optional<std::vector<Decoded>> expected_after_timeout(const KeyDecoder& dec
 // bytes on its own at the same moment to `bytewise`: how the bytes of one
 // moment are split into reads must not change what they decode to. Returns
 // the time of the last chunk.
-KeyDecoder::Clock::time_point feed_chunks(std::string_view input, KeyDecoder& decoder,
-                                          KeyDecoder& bytewise,
+KeyDecoder::Clock::time_point feed_chunks(std::string_view input, KeyDecoder& decoder, KeyDecoder& bytewise,
                                           KeyDecoder::Clock::time_point now) {
   std::vector<Decoded> out;
   std::vector<Decoded> bytewise_out;
@@ -116,11 +111,9 @@ KeyDecoder::Clock::time_point feed_chunks(std::string_view input, KeyDecoder& de
     }
     check_decoded(out);
     check_nothing_due(decoder, now);
-    fuzz::check(!expected || out == *expected,
-                "after the timeout the decoder does not go on as a new one");
+    fuzz::check(!expected || out == *expected, "after the timeout the decoder does not go on as a new one");
     fuzz::check(out == bytewise_out, "bytes fed one at a time decode differently from one read");
-    fuzz::check(decoder.deadline() == bytewise.deadline(),
-                "bytes fed one at a time leave a different deadline");
+    fuzz::check(decoder.deadline() == bytewise.deadline(), "bytes fed one at a time leave a different deadline");
   }
   return now;
 }
@@ -162,8 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder decoder;
   KeyDecoder bytewise;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto now = feed_chunks(input, decoder, bytewise,
-                         KeyDecoder::Clock::time_point{} + std::chrono::hours{1});
+  auto now = feed_chunks(input, decoder, bytewise, KeyDecoder::Clock::time_point{} + std::chrono::hours{1});
 
   // Every input byte accounted for: whatever is still held comes out as one
   // key when its time is up, and then nothing is left.

@@ -36,9 +36,7 @@ using formulas::scan_number;
 // what it has read.
 class OneAtATimeBuffer : public std::streambuf {
  public:
-  explicit OneAtATimeBuffer(std::string_view text) : text_(text) {
-    setg(text_.data(), text_.data(), text_.data());
-  }
+  explicit OneAtATimeBuffer(std::string_view text) : text_(text) { setg(text_.data(), text_.data(), text_.data()); }
 
  protected:
   int_type underflow() override {
@@ -48,8 +46,7 @@ class OneAtATimeBuffer : public std::streambuf {
   }
 
   // Only telling the position is needed.
-  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
-                   std::ios_base::openmode) override {
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
     if (offset != 0 || direction != std::ios_base::cur) return pos_type(off_type(-1));
     return pos_type(gptr() - eback());
   }
@@ -66,9 +63,7 @@ std::size_t position(std::istream& in) {
 }
 
 // What the stream skips before a number: isspace in the "C" locale.
-bool is_blank(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
+bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r'; }
 
 std::size_t count_blanks(std::string_view text) {
   std::size_t count = 0;
@@ -91,15 +86,12 @@ struct Reading {
 
 void check_success(std::string_view number_text, std::string_view rest, float value) {
   fuzz::check(!number_text.empty(), "read succeeded without consuming a character");
-  fuzz::check(std::isfinite(value) && std::fabs(value) <= FLT_MAX,
-              "read stored a value that is not finite");
+  fuzz::check(std::isfinite(value) && std::fabs(value) <= FLT_MAX, "read stored a value that is not finite");
   const formulas::ScannedNumber scanned = scan_number(number_text);
-  fuzz::check(scanned.length == number_text.size(),
-              "read consumed more than a number");
+  fuzz::check(scanned.length == number_text.size(), "read consumed more than a number");
   fuzz::check(bits_of(scanned.value) == bits_of(value),
               "read stored a value other than scan_number gives for its text");
-  fuzz::check(scan_number(rest).length == number_text.size(),
-              "read did not take the longest number");
+  fuzz::check(scan_number(rest).length == number_text.size(), "read did not take the longest number");
 }
 
 void check_failure(std::string_view number_text, std::string_view rest, float value) {
@@ -147,7 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istream trickle(&buffer);
   const std::vector<Reading> from_trickle = read_all(text, trickle);
 
-  fuzz::check(from_whole == from_trickle,
-              "one character at a time reads differently from a whole string");
+  fuzz::check(from_whole == from_trickle, "one character at a time reads differently from a whole string");
   return 0;
 }

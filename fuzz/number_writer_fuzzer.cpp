@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<char, formulas::max_number_chars + 8> buffer;
   std::string_view text;
   if (const char* broken = fuzz::write_and_check(bits, text, buffer)) {
-    fuzz::fail("format_number for bits 0x%08x wrote \"%.*s\": %s", bits,
-               static_cast<int>(text.size()), text.data(), broken);
+    fuzz::fail("format_number for bits 0x%08x wrote \"%.*s\": %s", bits, static_cast<int>(text.size()), text.data(),
+               broken);
   }
   return 0;
 }

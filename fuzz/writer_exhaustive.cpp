@@ -69,8 +69,7 @@ Findings combined(const std::vector<Findings>& per_thread) {
   Findings all;
   for (const Findings& findings : per_thread) {
     all.failure_count += findings.failure_count;
-    all.first_failures.insert(all.first_failures.end(), findings.first_failures.begin(),
-                              findings.first_failures.end());
+    all.first_failures.insert(all.first_failures.end(), findings.first_failures.begin(), findings.first_failures.end());
   }
   std::sort(all.first_failures.begin(), all.first_failures.end(),
             [](const Failure& a, const Failure& b) { return a.bits < b.bits; });
@@ -87,8 +86,8 @@ unsigned thread_count(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const unsigned threads = thread_count(argc, argv);
-  std::printf("checking all %llu float bit patterns on %u threads\n",
-              static_cast<unsigned long long>(pattern_count), threads);
+  std::printf("checking all %llu float bit patterns on %u threads\n", static_cast<unsigned long long>(pattern_count),
+              threads);
   std::fflush(stdout);
 
   const auto start = std::chrono::steady_clock::now();
@@ -106,8 +105,7 @@ int main(int argc, char** argv) {
   std::printf("failures: %llu\n", static_cast<unsigned long long>(results.failure_count));
   for (const Failure& failure : results.first_failures) {
     std::printf("  bits 0x%08x value %.9g written \"%s\": %s\n", failure.bits,
-                static_cast<double>(formulas::copy_bits<float>(failure.bits)), failure.text.c_str(),
-                failure.reason);
+                static_cast<double>(formulas::copy_bits<float>(failure.bits)), failure.text.c_str(), failure.reason);
   }
   return results.failure_count == 0 ? 0 : 1;
 }

@@ -109,7 +109,7 @@ inline int compare_with_twice(u128 n, int power, Magnitude x, bool& fits) {
 // The decimal exponent c of the writing rules.
 inline int rules_exponent(Magnitude x, bool& fits) {
   const int binary = std::bit_width(x.significand) - 1 + x.exponent;
-  const int estimate = binary * 2466 / 8192;  // truncates toward zero
+  const int estimate = binary * 2466 / 8192;                        // truncates toward zero
   const bool below = compare_with_twice(2, estimate, x, fits) > 0;  // x < 10^c
   return below ? estimate - 1 : estimate;
 }
@@ -224,8 +224,7 @@ inline u128 power_of_ten(int places) {
   return power;
 }
 
-inline const char* check_finite(std::uint32_t magnitude_bits, const WrittenNumber& number,
-                                std::size_t length) {
+inline const char* check_finite(std::uint32_t magnitude_bits, const WrittenNumber& number, std::size_t length) {
   if (number.form != Form::fixed && number.form != Form::exponent) return "finite value not written as a number";
   if (length > 14 + (number.negative ? 1u : 0u)) return "longer than 14 characters plus the sign";
   if (magnitude_bits == 0) {

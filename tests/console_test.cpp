@@ -47,9 +47,7 @@ TEST_F(ConsoleTest, GetchGivesTheCharacterAndZeroForKeysWithoutOne) {
   EXPECT_EQ(con.getch(), 27);
 }
 
-TEST_F(ConsoleTest, WaitingWithNoMoreInputEndsTheProgram) {
-  EXPECT_THROW(con.bioskey(0), Quit);
-}
+TEST_F(ConsoleTest, WaitingWithNoMoreInputEndsTheProgram) { EXPECT_THROW(con.bioskey(0), Quit); }
 
 TEST_F(ConsoleTest, DelayWaitsOnTheClockAndKeepsKeysTypedMeanwhile) {
   keyboard.type(key::d, milliseconds(100));
@@ -77,7 +75,9 @@ TEST_F(ConsoleTest, LineInputEchoesInTheCellsColoursAndEndsWithEnter) {
 
 TEST_F(ConsoleTest, BackspaceAndEscCorrectTheLineButNotWhatStoodBeforeIt) {
   con.cout << "n = ";
-  keyboard.type_text("12\x7f\x7f\x7f" "3x");
+  keyboard.type_text(
+      "12\x7f\x7f\x7f"
+      "3x");
   keyboard.type(key::esc);
   keyboard.type_text("45\b6\r");
   EXPECT_EQ(con.read_line(), "46\n");
@@ -116,9 +116,16 @@ TEST_F(ConsoleTest, ALineHoldsAtMost255CharactersAndRingsOnceForMore) {
   const std::string full(Console::line_capacity, '1');
   const Case cases[] = {
       {"more digits are ignored", full + "2345\r", full},
-      {"Backspace makes room again", full + "23\x7f" "45\r", full.substr(1) + "4"},
+      {"Backspace makes room again",
+       full + "23\x7f"
+              "45\r",
+       full.substr(1) + "4"},
       {"Esc clears the full line", full + "2\x1b[27u67\r", "67"},
-      {"a second overflow in the line rings no more", full + "2\x7f" "34\x7f" "56\r", full.substr(1) + "5"},
+      {"a second overflow in the line rings no more",
+       full + "2\x7f"
+              "34\x7f"
+              "56\r",
+       full.substr(1) + "5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,8 +163,8 @@ TEST_F(ConsoleTest, KeysDroppedDuringAToneRingAfterIt) {
   con.delay(200);
   EXPECT_EQ(keyboard.tones(), Tones{}) << "the program's tone is not cut short";
   con.nosound();
-  EXPECT_EQ(keyboard.tones(), (Tones{{440, milliseconds(0), milliseconds(200)},
-                                     {Console::bell_hz, milliseconds(200), milliseconds(0)}}));
+  EXPECT_EQ(keyboard.tones(),
+            (Tones{{440, milliseconds(0), milliseconds(200)}, {Console::bell_hz, milliseconds(200), milliseconds(0)}}));
 }
 
 TEST(KeyBuffer, KeepsTheOrderAndRemembersAnOverflowUntilAsked) {

@@ -196,14 +196,14 @@ std::uint64_t Operands::significand() {
 Extended Operands::special() {
   const bool negative = chance(50);
   switch (below(9)) {
-    case 0: return from_fields(negative, 0, 0);  // zero
-    case 1: return from_fields(negative, 0x7FFF, integer_bit);  // infinity
-    case 2: return from_fields(negative, 0x7FFF, integer_bit | quiet_bit | (bits64() >> 2));  // quiet NaN
-    case 3: return from_fields(negative, 0x7FFF, integer_bit | ((bits64() >> 2) | 1));  // signalling NaN
-    case 4: return from_fields(true, 0x7FFF, integer_bit | quiet_bit);  // the unit's own NaN
-    case 5: return from_fields(negative, 0, integer_bit | bits64());  // pseudo-denormal
+    case 0: return from_fields(negative, 0, 0);                                                // zero
+    case 1: return from_fields(negative, 0x7FFF, integer_bit);                                 // infinity
+    case 2: return from_fields(negative, 0x7FFF, integer_bit | quiet_bit | (bits64() >> 2));   // quiet NaN
+    case 3: return from_fields(negative, 0x7FFF, integer_bit | ((bits64() >> 2) | 1));         // signalling NaN
+    case 4: return from_fields(true, 0x7FFF, integer_bit | quiet_bit);                         // the unit's own NaN
+    case 5: return from_fields(negative, 0, integer_bit | bits64());                           // pseudo-denormal
     case 6: return from_fields(negative, static_cast<int>(1 + below(0x7FFE)), bits64() >> 1);  // unnormal
-    case 7: return from_fields(negative, 0x7FFF, bits64() >> 1);  // pseudo-NaN or -infinity
+    case 7: return from_fields(negative, 0x7FFF, bits64() >> 1);                  // pseudo-NaN or -infinity
     default: return from_fields(negative, max_finite_biased, ~std::uint64_t{0});  // the largest value
   }
 }

@@ -184,7 +184,7 @@ const DecimalCase decimal_cases[] = {
     {"1.1897314953572317651e4932", infinity},  // above the midpoint past the largest
     {"3.6451995318824746025e-4951", smallest_subnormal},
     {"1.8225997659412373013e-4951", smallest_subnormal},  // just above half of it
-    {"1.8225997659412373012e-4951", x(0, 0)},  // just below
+    {"1.8225997659412373012e-4951", x(0, 0)},             // just below
     {"", std::nullopt},
     {"-", std::nullopt},
     {".", std::nullopt},

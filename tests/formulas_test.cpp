@@ -78,9 +78,9 @@ TEST_F(FormulaScreen, AThreeNumbersOnOneLineAnswerThreePrompts) {
   // runs on into the text that follows it.
   keyboard.type_text("1 5 9\r");
   formula_a(con, w);
-  EXPECT_EQ(rows_from(4, 5), (std::vector<std::string>{"    A1 = 1 5 9", "    Ievadiet An:",
-                                                       "    An =     Ievadiet A[5] vertibu:",
-                                                       "    A[5]=    S[5]=(1+9):2*5=", "    =10:2*5="}));
+  EXPECT_EQ(rows_from(4, 5),
+            (std::vector<std::string>{"    A1 = 1 5 9", "    Ievadiet An:", "    An =     Ievadiet A[5] vertibu:",
+                                      "    A[5]=    S[5]=(1+9):2*5=", "    =10:2*5="}));
   EXPECT_EQ(row(9), "    =5*5=");
   EXPECT_EQ(row(10), "    =25");
   EXPECT_EQ(keyboard.frames().size(), 1u);  // only the first prompt waited
@@ -183,8 +183,8 @@ TEST_F(FormulaScreen, CConstantAndZeroRatios) {
 TEST_F(FormulaScreen, ASumBeyondTheFloatRangeShowsAsInf) {
   keyboard.type_text("3e38\r2\r3e38\r");
   formula_a(con, w);
-  EXPECT_EQ(rows_from(9, 4), (std::vector<std::string>{"    S[2]=(3e+38+3e+38):2*2=", "    =inf:2*2=",
-                                                       "    =inf*2=", "    =inf"}));
+  EXPECT_EQ(rows_from(9, 4),
+            (std::vector<std::string>{"    S[2]=(3e+38+3e+38):2*2=", "    =inf:2*2=", "    =inf*2=", "    =inf"}));
 }
 
 TEST_F(FormulaScreen, AMistakeIsAnsweredAndTheSamePromptAskedAgain) {

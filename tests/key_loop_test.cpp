@@ -1,10 +1,9 @@
 // The key loop: which keys run what, when it beeps, and how it ends.
-#include "control/program.hpp"
-
 #include <gtest/gtest.h>
 
 #include "console/headless/headless.hpp"
 #include "control/menu.hpp"
+#include "control/program.hpp"
 
 namespace control {
 namespace {
@@ -55,8 +54,8 @@ TEST_F(KeyLoop, EscEndsAtOnceWithoutABeepAndIsTakenOutOfTheBuffer) {
 }
 
 TEST_F(KeyLoop, EveryKeyButTheFiveBeepsOnceAndChangesNothing) {
-  const key::Code others[] = {0x1E41 /* A */, 0x1245 /* E */, 0x2D78 /* x */, key::f1,
-                              0x1E00 /* Alt-A */, key::enter, key::foreign_character, key::unknown_sequence};
+  const key::Code others[] = {0x1E41 /* A */,     0x1245 /* E */, 0x2D78 /* x */,         key::f1,
+                              0x1E00 /* Alt-A */, key::enter,     key::foreign_character, key::unknown_sequence};
   for (key::Code code : others) keyboard.type(code);
   keyboard.type(key::esc, milliseconds(5000));
   EXPECT_EQ(run(), 0);
@@ -79,7 +78,7 @@ TEST_F(KeyLoop, ENeverBeepsAndRedrawsTheMenuInColour) {
 }
 
 TEST_F(KeyLoop, AKeyTypedDuringTheBeepIsHandledNext) {
-  keyboard.type(0x2D78);                  // x: beeps from 0 to 200 ms
+  keyboard.type(0x2D78);                     // x: beeps from 0 to 200 ms
   keyboard.type(key::e, milliseconds(100));  // typed during the beep
   keyboard.type(key::esc, milliseconds(1000));
   EXPECT_EQ(run(), 0);

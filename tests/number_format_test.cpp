@@ -31,17 +31,15 @@ std::string written(float value) {
   const char* end = format_number(value, buffer.data());
   const auto length = static_cast<std::size_t>(end - buffer.data());
   EXPECT_LE(length, max_number_chars);
-  EXPECT_TRUE(std::all_of(buffer.begin() + max_number_chars, buffer.end(),
-                          [](char ch) { return ch == guard_byte; }))
+  EXPECT_TRUE(std::all_of(buffer.begin() + max_number_chars, buffer.end(), [](char ch) { return ch == guard_byte; }))
       << "wrote past max_number_chars";
   return std::string(buffer.data(), std::min(length, buffer.size()));
 }
 
 std::string describe(float value) {
   char text[64];
-  std::snprintf(text, sizeof text, "value %.9g (%a, bits 0x%08x)",
-                static_cast<double>(value), static_cast<double>(value),
-                formulas::copy_bits<std::uint32_t>(value));
+  std::snprintf(text, sizeof text, "value %.9g (%a, bits 0x%08x)", static_cast<double>(value),
+                static_cast<double>(value), formulas::copy_bits<std::uint32_t>(value));
   return text;
 }
 
@@ -220,8 +218,7 @@ DecimalExpansion expand(float magnitude) {
 // the digit just below, as a string without leading zeros.
 std::string rounded_digits(const DecimalExpansion& x, int lowest_place) {
   std::string digits;
-  for (int place = std::max(x.integer_digits - 1, lowest_place);
-       place >= lowest_place; --place) {
+  for (int place = std::max(x.integer_digits - 1, lowest_place); place >= lowest_place; --place) {
     digits.push_back(static_cast<char>('0' + x.digit_at_place(place)));
   }
   if (x.digit_at_place(lowest_place - 1) >= 5) {
@@ -259,8 +256,7 @@ std::string reference_text(float value) {
     std::string digits = rounded_digits(x, -6);
     digits.insert(0, std::string(7 - std::min<std::size_t>(digits.size(), 7), '0'));
     const std::size_t integer_length = digits.size() - 6;
-    return sign + digits.substr(0, integer_length) +
-           point_and(digits.substr(integer_length));
+    return sign + digits.substr(0, integer_length) + point_and(digits.substr(integer_length));
   }
   std::string digits = rounded_digits(x, c - 6);
   if (digits.size() == 8) {
@@ -268,8 +264,7 @@ std::string reference_text(float value) {
     ++c;
   }
   char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "e%c%02d", c < 0 ? '-' : '+',
-                std::abs(c));
+  std::snprintf(exponent, sizeof exponent, "e%c%02d", c < 0 ? '-' : '+', std::abs(c));
   return sign + digits.substr(0, 1) + point_and(digits.substr(1)) + exponent;
 }
 

@@ -79,8 +79,7 @@ TEST(ScanNumber, FindsTheLongestNumberAtTheStart) {
 
 TEST(ScanNumber, ConvertsInExtendedPrecisionBeforeSingle) {
   // Rounding straight to float would give the other neighbour.
-  ASSERT_EQ(std::strtof(just_above_midpoint_after_one.c_str(), nullptr),
-            std::nextafter(1.0f, 2.0f));
+  ASSERT_EQ(std::strtof(just_above_midpoint_after_one.c_str(), nullptr), std::nextafter(1.0f, 2.0f));
   const formulas::ScannedNumber scanned = scan_number(just_above_midpoint_after_one);
   EXPECT_EQ(scanned.length, just_above_midpoint_after_one.size());
   EXPECT_EQ(scanned.value, 1.0f);
@@ -91,7 +90,7 @@ struct ReadCase {
   std::string input;
   std::vector<float> values;  // the reads that succeed, in order
   bool then_fails;            // one more read fails
-  int next;  // what get() gives after the reads (and clearing a failure)
+  int next;                   // what get() gives after the reads (and clearing a failure)
 };
 
 std::vector<ReadCase> read_cases() {
@@ -123,10 +122,8 @@ std::vector<ReadCase> read_cases() {
       {"sign, point and exponent", "+.e5", {}, true, '+'},
       {"nothing", "", {}, true, end_of_input},
       {"only blanks", " \n\t ", {}, true, end_of_input},
-      {"ten thousand digits of thirds", "3." + std::string(9999, '3'),
-       {10.0f / 3.0f}, false, end_of_input},
-      {"ten thousand digits, mostly leading zeros",
-       std::string(9999, '0') + "7 ", {7}, false, ' '},
+      {"ten thousand digits of thirds", "3." + std::string(9999, '3'), {10.0f / 3.0f}, false, end_of_input},
+      {"ten thousand digits, mostly leading zeros", std::string(9999, '0') + "7 ", {7}, false, ' '},
       {"rounded twice", just_above_midpoint_after_one, {1}, false, end_of_input},
   };
 }

@@ -113,11 +113,6 @@ std::string describe(const Ending& ending) {
                        : std::string("signal ") + strsignal(ending.status);
 }
 
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
-
 ProgramOnPty::ProgramOnPty(Options options) : kitty_(options.kitty) {
   winsize size{};
   size.ws_col = 80;

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pty_pair.hpp"
+
 namespace testing_pty {
 
 using Millis = std::chrono::milliseconds;
@@ -109,7 +111,5 @@ class ProgramOnPty {
   std::optional<Ending> ending_;
   std::string output_;
 };
-
-bool same_modes(const termios& a, const termios& b);
 
 }  // namespace testing_pty

@@ -29,9 +29,9 @@ std::string difference(const VtEmulator& vt, const Screen& screen, TerminalSize 
       } else {
         const Cell& cell = screen.cell(column, row);
         same = shown.bg == pc_to_sgr_bg[cell.colours.bg] &&
-               (cell.ch == ' ' ? shown.glyph == U' '
-                               : shown.glyph == static_cast<unsigned char>(cell.ch) &&
-                                     shown.fg == pc_to_sgr_fg[cell.colours.fg]);
+               (cell.ch == ' '
+                    ? shown.glyph == U' '
+                    : shown.glyph == static_cast<unsigned char>(cell.ch) && shown.fg == pc_to_sgr_fg[cell.colours.fg]);
       }
       if (!same) return "cell at column " + std::to_string(column) + ", row " + std::to_string(row);
     }
@@ -66,29 +66,33 @@ void random_edit(Screen& screen, std::mt19937& random) {
     case 3: screen.write_stream(std::string(pick(1, 30), static_cast<char>(pick('!', '~')))); break;
     case 4: screen.write_direct(std::string(pick(1, 90), static_cast<char>(pick('!', '~'))) + "\n"); break;
     case 5: screen.write_stream("  ab  cd   e\n"); break;
-    case 6: if (pick(0, 9) == 0) screen.clrscr(); break;
+    case 6:
+      if (pick(0, 9) == 0) screen.clrscr();
+      break;
   }
 }
 
 TEST(Renderer, EveryFrameShowsTheScreenExactly) {
   for (const bool bce : {true, false})
-  for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 40}, TerminalSize{80, 30}, TerminalSize{81, 25}}) {
-    SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows << (bce ? " erasing in colour" : " erasing in the default colours"));
-    std::mt19937 random(20261222);
-    VtEmulator vt(size.columns, size.rows, bce);
-    vt.feed("\x1b[44mstale text\x1b[0m");
-    Renderer renderer({.erase_fills_background = bce});
-    Screen screen = menu_like_screen();
-    for (int frame = 0; frame < 300; ++frame) {
-      for (int edit = random() % 6; edit >= 0; --edit) random_edit(screen, random);
-      std::string bytes;
-      renderer.render(screen, size, bytes);
-      vt.feed(bytes);
-      const std::string wrong = difference(vt, screen, size);
-      ASSERT_EQ(wrong, "") << "frame " << frame;
+    for (TerminalSize size :
+         {TerminalSize{80, 25}, TerminalSize{100, 40}, TerminalSize{80, 30}, TerminalSize{81, 25}}) {
+      SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows
+                                        << (bce ? " erasing in colour" : " erasing in the default colours"));
+      std::mt19937 random(20261222);
+      VtEmulator vt(size.columns, size.rows, bce);
+      vt.feed("\x1b[44mstale text\x1b[0m");
+      Renderer renderer({.erase_fills_background = bce});
+      Screen screen = menu_like_screen();
+      for (int frame = 0; frame < 300; ++frame) {
+        for (int edit = random() % 6; edit >= 0; --edit) random_edit(screen, random);
+        std::string bytes;
+        renderer.render(screen, size, bytes);
+        vt.feed(bytes);
+        const std::string wrong = difference(vt, screen, size);
+        ASSERT_EQ(wrong, "") << "frame " << frame;
+      }
+      EXPECT_EQ(vt.scrolls(), 0);
     }
-    EXPECT_EQ(vt.scrolls(), 0);
-  }
 }
 
 TEST(Renderer, AnUnchangedScreenSendsNothing) {

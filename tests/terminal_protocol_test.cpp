@@ -1,15 +1,9 @@
 // What the terminal backend sends and expects on a pseudo-terminal: the
 // terminal's answers, its terminfo description, the bell after the frame,
 // and the wait while the terminal is too small.
-#include "console/posix/terminal.hpp"
-
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "console/posix/terminal.hpp"
+#include "pty_pair.hpp"
 #include "vt_emulator.hpp"
 
 namespace console {
@@ -30,59 +26,26 @@ const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 // A pseudo-terminal whose far end says nothing until told: the test is the
 // terminal emulator.
 struct TerminalProtocol : ::testing::Test {
-  int master = -1;
-  int slave = -1;
+  testing_pty::PtyPair pty;
+  const int slave = pty.slave();
   std::string saved_term;
 
   void SetUp() override {
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     resize(80, 25);
     if (const char* term = std::getenv("TERM")) saved_term = term;
     setenv("TERM", "xterm", 1);
   }
   void TearDown() override {
-    close(master);
-    close(slave);
     if (saved_term.empty())
       unsetenv("TERM");
     else
       setenv("TERM", saved_term.c_str(), 1);
   }
 
-  void resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master, TIOCSWINSZ, &size);
-  }
-
-  void type(std::string_view bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-
-  // Everything the program has written so far.
-  std::string output() {
-    std::string bytes;
-    char chunk[4096];
-    pollfd ready{master, POLLIN, 0};
-    while (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN)) {
-      const ssize_t count = read(master, chunk, sizeof chunk);
-      if (count <= 0) break;
-      bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
-
-  // What is left unread on the program's side of the terminal.
-  std::string unread_input() {
-    std::string bytes;
-    char chunk[256];
-    pollfd ready{slave, POLLIN, 0};
-    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
-      const ssize_t count = read(slave, chunk, sizeof chunk);
-      if (count <= 0) break;
-      bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
+  void resize(int columns, int rows) { pty.resize(columns, rows); }
+  void type(std::string_view bytes) { ASSERT_TRUE(pty.type(bytes)); }
+  std::string output() { return pty.output(); }
+  std::string unread_input() { return pty.unread_input(); }
 };
 
 Screen titled_screen() {

@@ -2,16 +2,11 @@
 // back, keys decoded from what the terminal sends, signals, and frames.
 #include "console/posix/terminal.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
+#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-
+#include "pty_pair.hpp"
 #include "vt_emulator.hpp"
 
 namespace console {
@@ -20,11 +15,10 @@ namespace {
 using posix::Terminal;
 
 struct PseudoTerminal : ::testing::Test {
-  int master = -1;
-  int slave = -1;
+  testing_pty::PtyPair pty;
+  const int slave = pty.slave();
 
   void SetUp() override {
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     resize(80, 25);
     answer_query();
   }
@@ -32,44 +26,14 @@ struct PseudoTerminal : ::testing::Test {
   // What a terminal without the kitty protocol answers to the start-up
   // query; without it the program waits a moment at its end for an answer.
   void answer_query() { type("\x1b[?62;22c"); }
-  void TearDown() override {
-    if (master >= 0) close(master);
-    close(slave);
-  }
 
-  void resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master, TIOCSWINSZ, &size);
-  }
-
-  void type(std::string_view bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-
-  // Everything the program has written so far.
-  std::string output() {
-    std::string bytes;
-    char chunk[4096];
-    pollfd ready{master, POLLIN, 0};
-    while (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN)) {
-      const ssize_t count = read(master, chunk, sizeof chunk);
-      if (count <= 0) break;
-      bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
-
-  termios modes() const {
-    termios now{};
-    tcgetattr(slave, &now);
-    return now;
-  }
+  void resize(int columns, int rows) { pty.resize(columns, rows); }
+  void type(std::string_view bytes) { ASSERT_TRUE(pty.type(bytes)); }
+  std::string output() { return pty.output(); }
+  termios modes() const { return pty.modes(); }
 };
 
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
+using testing_pty::same_modes;
 
 Screen some_screen() {
   Screen screen;
@@ -195,8 +159,7 @@ TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
 TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
   Terminal terminal(slave, slave);
   KeyBuffer keys;
-  close(master);
-  master = -1;
+  pty.close_master();
   try {
     terminal.wait_for_key(Screen(), keys);
     ADD_FAILURE() << "the wait went on";

@@ -83,9 +83,18 @@ class VtEmulator {
     }
     switch (byte) {
       case 0x1B: state_ = State::escape; return;
-      case '\r': x_ = 1; pending_wrap_ = false; return;
-      case '\n': line_feed(); pending_wrap_ = false; return;
-      case '\b': if (x_ > 1) --x_; pending_wrap_ = false; return;
+      case '\r':
+        x_ = 1;
+        pending_wrap_ = false;
+        return;
+      case '\n':
+        line_feed();
+        pending_wrap_ = false;
+        return;
+      case '\b':
+        if (x_ > 1) --x_;
+        pending_wrap_ = false;
+        return;
       case '\a': ++bells_; return;
       default: break;
     }
@@ -149,7 +158,10 @@ class VtEmulator {
     const auto arg = [&p](std::size_t k, int fallback) { return k < p.size() && p[k] > 0 ? p[k] : fallback; };
     pending_wrap_ = false;
     switch (final) {
-      case 'H': y_ = clamp(arg(0, 1), rows_); x_ = clamp(arg(1, 1), columns_); return;
+      case 'H':
+        y_ = clamp(arg(0, 1), rows_);
+        x_ = clamp(arg(1, 1), columns_);
+        return;
       case 'A': y_ = clamp(y_ - arg(0, 1), rows_); return;
       case 'B': y_ = clamp(y_ + arg(0, 1), rows_); return;
       case 'C': x_ = clamp(x_ + arg(0, 1), columns_); return;

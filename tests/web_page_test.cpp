@@ -22,10 +22,10 @@ TEST(PhysicalKeys, TypingKeysAreWhereTheUsLayoutHasThem) {
   std::vector<Named> named;
   for (char c = 'a'; c <= 'z'; ++c) named.push_back({std::string("Key") + static_cast<char>(c - 'a' + 'A'), c});
   for (char c = '0'; c <= '9'; ++c) named.push_back({std::string("Digit") + c, c});
-  const std::vector<Named> punctuation = {
-      {"Minus", '-'}, {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'}, {"Semicolon", ';'},
-      {"Quote", '\''}, {"Backquote", '`'}, {"Backslash", '\\'}, {"Comma", ','}, {"Period", '.'},
-      {"Slash", '/'}, {"Space", ' '}};
+  const std::vector<Named> punctuation = {{"Minus", '-'},        {"Equal", '='},      {"BracketLeft", '['},
+                                          {"BracketRight", ']'}, {"Semicolon", ';'},  {"Quote", '\''},
+                                          {"Backquote", '`'},    {"Backslash", '\\'}, {"Comma", ','},
+                                          {"Period", '.'},       {"Slash", '/'},      {"Space", ' '}};
   named.insert(named.end(), punctuation.begin(), punctuation.end());
   for (const Named& key : named) {
     const auto typing = keyboard::key_typing(key.types);
@@ -46,19 +46,29 @@ TEST(PhysicalKeys, KeypadAndGreyKeysAreTellApart) {
       {"NumpadSubtract", keyboard::physical_key_of(KeypadKey::minus)},
       {"NumpadAdd", keyboard::physical_key_of(KeypadKey::plus)},
       {"NumpadEnter", keyboard::physical_key_of(KeypadKey::enter)},
-      {"ArrowUp", keyboard::grey_up}, {"ArrowDown", keyboard::grey_down},
-      {"ArrowLeft", keyboard::grey_left}, {"ArrowRight", keyboard::grey_right},
-      {"Home", keyboard::grey_home}, {"End", keyboard::grey_end},
-      {"PageUp", keyboard::grey_page_up}, {"PageDown", keyboard::grey_page_down},
-      {"Insert", keyboard::grey_insert}, {"Delete", keyboard::grey_delete},
-      {"Enter", PhysicalKey{keyboard::scan::enter}}, {"Escape", PhysicalKey{keyboard::scan::esc}},
-      {"Backspace", PhysicalKey{keyboard::scan::backspace}}, {"Tab", PhysicalKey{keyboard::scan::tab}},
-      {"F1", PhysicalKey{keyboard::scan::f1}}, {"F10", PhysicalKey{keyboard::scan::f10}},
-      {"F11", PhysicalKey{keyboard::scan::f11}}, {"F12", PhysicalKey{keyboard::scan::f12}},
+      {"ArrowUp", keyboard::grey_up},
+      {"ArrowDown", keyboard::grey_down},
+      {"ArrowLeft", keyboard::grey_left},
+      {"ArrowRight", keyboard::grey_right},
+      {"Home", keyboard::grey_home},
+      {"End", keyboard::grey_end},
+      {"PageUp", keyboard::grey_page_up},
+      {"PageDown", keyboard::grey_page_down},
+      {"Insert", keyboard::grey_insert},
+      {"Delete", keyboard::grey_delete},
+      {"Enter", PhysicalKey{keyboard::scan::enter}},
+      {"Escape", PhysicalKey{keyboard::scan::esc}},
+      {"Backspace", PhysicalKey{keyboard::scan::backspace}},
+      {"Tab", PhysicalKey{keyboard::scan::tab}},
+      {"F1", PhysicalKey{keyboard::scan::f1}},
+      {"F10", PhysicalKey{keyboard::scan::f10}},
+      {"F11", PhysicalKey{keyboard::scan::f11}},
+      {"F12", PhysicalKey{keyboard::scan::f12}},
       {"ShiftLeft", PhysicalKey{keyboard::scan::left_shift}},
       {"ControlRight", PhysicalKey{keyboard::scan::left_ctrl, true}},
       {"AltRight", PhysicalKey{keyboard::scan::left_alt, true}},
-      {"CapsLock", PhysicalKey{keyboard::scan::caps_lock}}, {"NumLock", PhysicalKey{keyboard::scan::num_lock}},
+      {"CapsLock", PhysicalKey{keyboard::scan::caps_lock}},
+      {"NumLock", PhysicalKey{keyboard::scan::num_lock}},
       {"IntlBackslash", PhysicalKey{keyboard::scan::iso_extra}},
   };
   for (const auto& [code, key] : cases) EXPECT_EQ(physical_key_of_code(code), key) << code;
@@ -118,9 +128,8 @@ TEST_F(FrameTest, OnlyChangedCellsArePaintedAgain) {
 // The full block (0xDB in code page 437) is all foreground, a blank all
 // background, in each of the 16 VGA colours.
 TEST_F(FrameTest, CellsShowThePaletteAndTheFontInCodePage437Order) {
-  const std::uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  const std::uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int colour = 0; colour < 16; ++colour) {
     put(colour + 1, 1, '\xDB', colour, (colour + 1) % 8);
     put(colour + 1, 2, ' ', white, colour % 8);

@@ -14,7 +14,7 @@ namespace testing_support {
 // then shows.
 struct WorkedExample {
   std::string name;
-  std::string typed;  // the bytes a terminal sends for the keys
+  std::string typed;                            // the bytes a terminal sends for the keys
   std::array<std::string, console::rows> rows;  // without trailing blanks
 };
 

@@ -8,13 +8,13 @@
 namespace console::ansi {
 
 inline constexpr std::string_view csi = "\x1b[";
-inline constexpr std::string_view reset_colours = "\x1b[0m";   // SGR 0
-inline constexpr std::string_view reset_then = "\x1b[0;";      // SGR 0 followed by more attributes
-inline constexpr std::string_view cursor_home = "\x1b[H";      // CUP to row 1, column 1
-inline constexpr std::string_view erase_screen = "\x1b[2J";    // ED 2
-inline constexpr std::string_view erase_to_end = "\x1b[J";     // ED 0: from the cursor on
+inline constexpr std::string_view reset_colours = "\x1b[0m";  // SGR 0
+inline constexpr std::string_view reset_then = "\x1b[0;";     // SGR 0 followed by more attributes
+inline constexpr std::string_view cursor_home = "\x1b[H";     // CUP to row 1, column 1
+inline constexpr std::string_view erase_screen = "\x1b[2J";   // ED 2
+inline constexpr std::string_view erase_to_end = "\x1b[J";    // ED 0: from the cursor on
 inline constexpr std::string_view new_line = "\r\n";
-inline constexpr std::string_view last_row = "\x1b[25H";     // CUP to row 25 (the screen's last), column 1
+inline constexpr std::string_view last_row = "\x1b[25H";  // CUP to row 25 (the screen's last), column 1
 inline constexpr char bell = '\a';
 
 // Queries sent once at start: the kitty keyboard protocol's flags, then the

@@ -97,15 +97,26 @@ std::optional<NamedKey> letter_key(char final_byte) {
 // Keys sent as CSI <number> ~. The numbers skip 16 and 22.
 std::optional<PhysicalKey> tilde_key(unsigned number) {
   switch (number) {
-    case 1: case 7: return keyboard::grey_home;
-    case 4: case 8: return keyboard::grey_end;
+    case 1:
+    case 7: return keyboard::grey_home;
+    case 4:
+    case 8: return keyboard::grey_end;
     case 2: return keyboard::grey_insert;
     case 3: return keyboard::grey_delete;
     case 5: return keyboard::grey_page_up;
     case 6: return keyboard::grey_page_down;
-    case 11: case 12: case 13: case 14: case 15: return function_key(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(number - 11);
-    case 23: case 24: return function_key(number - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(number - 11);
+    case 23:
+    case 24: return function_key(number - 12);
     default: return std::nullopt;
   }
 }
@@ -154,7 +165,7 @@ Code kitty_keypad_key(unsigned code, Modifiers modifiers) {
   constexpr unsigned typing_keys = 16;
   constexpr unsigned equals = 16, separator = 17;
   constexpr std::array<std::uint8_t, 11> navigation = {
-      scan::keypad_4, scan::keypad_6, scan::keypad_8, scan::keypad_2, scan::keypad_9, scan::keypad_3,
+      scan::keypad_4, scan::keypad_6, scan::keypad_8, scan::keypad_2,     scan::keypad_9, scan::keypad_3,
       scan::keypad_7, scan::keypad_1, scan::keypad_0, scan::keypad_point, scan::keypad_5};
   const unsigned index = code - first_keypad_code;
   if (index < typing_keys) return keypad_code(static_cast<KeypadKey>(index), modifiers);
@@ -182,8 +193,7 @@ Code kitty_key(unsigned code, Modifiers modifiers) {
 // the digits, j..o the operators * + , - . /, M is Enter and X is "=".
 std::optional<Code> application_keypad_key(char final_byte, Modifiers modifiers) {
   using keyboard::KeypadKey;
-  if (final_byte >= 'p' && final_byte <= 'y')
-    return keypad_code(static_cast<KeypadKey>(final_byte - 'p'), modifiers);
+  if (final_byte >= 'p' && final_byte <= 'y') return keypad_code(static_cast<KeypadKey>(final_byte - 'p'), modifiers);
   switch (final_byte) {
     case 'j': return keypad_code(KeypadKey::times, modifiers);
     case 'k': return keypad_code(KeypadKey::plus, modifiers);
@@ -369,9 +379,7 @@ bool KeyDecoder::holding_answer() const {
   return pending_.size() >= 3 && pending_[1] == '[' && is_answer_marker(pending_[2]);
 }
 
-bool KeyDecoder::may_start_answer() const {
-  return pending_ == "\x1b" || pending_ == "\x1b[" || holding_answer();
-}
+bool KeyDecoder::may_start_answer() const { return pending_ == "\x1b" || pending_ == "\x1b[" || holding_answer(); }
 
 void KeyDecoder::decode_byte(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
   if (pending_.empty()) {
@@ -395,8 +403,7 @@ void KeyDecoder::start(unsigned char byte, Clock::time_point now, std::vector<De
   }
 }
 
-void KeyDecoder::continue_escape(unsigned char byte, Clock::time_point now,
-                                 std::vector<Decoded>& out) {
+void KeyDecoder::continue_escape(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
   if (byte == '[' || byte == 'O') {
     hold(byte, now);
     return;
@@ -411,8 +418,7 @@ void KeyDecoder::continue_escape(unsigned char byte, Clock::time_point now,
   start(byte, now, out);
 }
 
-void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now,
-                                   std::vector<Decoded>& out) {
+void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
   // The Linux console sends F1..F5 as ESC [ [ A..E: here '[' is no final byte.
   const bool opens_linux_function_key = pending_ == "\x1b[" && byte == '[';
   if (is_final_byte(byte) && !opens_linux_function_key) {
@@ -427,8 +433,7 @@ void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now,
   }
 }
 
-void KeyDecoder::continue_character(unsigned char byte, Clock::time_point now,
-                                    std::vector<Decoded>& out) {
+void KeyDecoder::continue_character(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
   if (!is_utf8_continuation(byte)) {
     resolve_held(out);
     start(byte, now, out);

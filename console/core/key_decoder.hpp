@@ -79,7 +79,7 @@ class KeyDecoder {
   void clear();
 
   std::chrono::milliseconds esc_timeout_;
-  std::string pending_;  // bytes of an unfinished sequence or UTF-8 character
+  std::string pending_;    // bytes of an unfinished sequence or UTF-8 character
   bool overlong_ = false;  // the held sequence outgrew pending_; the rest is skipped
   // The timeout runs from the latest held byte, so a sequence whose bytes
   // keep arriving stays alive however slowly the link delivers it.

@@ -109,8 +109,8 @@ std::optional<ModifiedCodes> navigation_codes(std::uint8_t scan_code) {
     case scan::keypad_3: return ModifiedCodes{key::page_down, key::page_down, 0x7600, 0xA100};
     case scan::keypad_0: return ModifiedCodes{key::insert, key::insert, 0x9200, 0xA200};
     case scan::keypad_point: return ModifiedCodes{key::del, key::del, 0x9300, 0xA300};
-    case scan::keypad_5: return ModifiedCodes{key::keypad_centre, key::keypad_centre, key::keypad_centre,
-                                              key::keypad_centre};
+    case scan::keypad_5:
+      return ModifiedCodes{key::keypad_centre, key::keypad_centre, key::keypad_centre, key::keypad_centre};
     default: return std::nullopt;
   }
 }
@@ -135,9 +135,9 @@ std::optional<ModifiedCodes> function_key_codes(std::uint8_t scan_code) {
 // What the keypad's keys type (Num Lock on for the digits and the point).
 std::optional<Code> keypad_typing_code(PhysicalKey key) {
   // In scan code order from keypad 7 to the point: 7 8 9 - 4 5 6 + 1 2 3 0 .
-  constexpr std::array<Code, 13> from_keypad_7 = {0x4737, 0x4838, 0x4939, key::keypad_minus, 0x4B34,
-                                                  0x4C35, 0x4D36, key::keypad_plus, 0x4F31, 0x5032,
-                                                  0x5133, key::keypad_0, key::keypad_point};
+  constexpr std::array<Code, 13> from_keypad_7 = {
+      0x4737, 0x4838, 0x4939, key::keypad_minus, 0x4B34,           0x4C35, 0x4D36, key::keypad_plus,
+      0x4F31, 0x5032, 0x5133, key::keypad_0,     key::keypad_point};
   if (key == keypad_enter) return key::keypad_enter;
   if (key == keypad_divide) return key::keypad_divide;
   if (key.extended) return std::nullopt;
@@ -159,16 +159,13 @@ bool is_keypad_digit_key(PhysicalKey key) {
 bool gives_no_code(PhysicalKey key) {
   switch (key.scan) {
     case scan::left_ctrl:
-    case scan::left_alt:
-      return true;  // both Ctrl and both Alt keys
+    case scan::left_alt: return true;  // both Ctrl and both Alt keys
     case scan::left_shift:
     case scan::right_shift:
     case scan::caps_lock:
     case scan::num_lock:
-    case scan::scroll_lock:
-      return !key.extended;
-    default:
-      return false;
+    case scan::scroll_lock: return !key.extended;
+    default: return false;
   }
 }
 
@@ -229,9 +226,22 @@ key::Code code_of_character(char c) {
 
 PhysicalKey physical_key_of(KeypadKey key) {
   constexpr std::array<PhysicalKey, 16> keys = {{
-      {scan::keypad_0}, {scan::keypad_1}, {scan::keypad_2}, {scan::keypad_3}, {scan::keypad_4}, {scan::keypad_5},
-      {scan::keypad_6}, {scan::keypad_7}, {scan::keypad_8}, {scan::keypad_9}, {scan::keypad_point},
-      keypad_divide, {scan::keypad_times}, {scan::keypad_minus}, {scan::keypad_plus}, keypad_enter,
+      {scan::keypad_0},
+      {scan::keypad_1},
+      {scan::keypad_2},
+      {scan::keypad_3},
+      {scan::keypad_4},
+      {scan::keypad_5},
+      {scan::keypad_6},
+      {scan::keypad_7},
+      {scan::keypad_8},
+      {scan::keypad_9},
+      {scan::keypad_point},
+      keypad_divide,
+      {scan::keypad_times},
+      {scan::keypad_minus},
+      {scan::keypad_plus},
+      keypad_enter,
   }};
   return keys[static_cast<std::size_t>(key)];
 }

@@ -32,7 +32,7 @@ inline constexpr std::uint8_t minus = 0x0C;
 inline constexpr std::uint8_t equals = 0x0D;
 inline constexpr std::uint8_t backspace = 0x0E;
 inline constexpr std::uint8_t tab = 0x0F;
-inline constexpr std::uint8_t enter = 0x1C;  // extended: keypad Enter
+inline constexpr std::uint8_t enter = 0x1C;      // extended: keypad Enter
 inline constexpr std::uint8_t left_ctrl = 0x1D;  // extended: right Ctrl
 inline constexpr std::uint8_t left_shift = 0x2A;
 inline constexpr std::uint8_t slash = 0x35;  // extended: keypad "/"
@@ -55,12 +55,12 @@ inline constexpr std::uint8_t keypad_4 = 0x4B;  // Left
 inline constexpr std::uint8_t keypad_5 = 0x4C;
 inline constexpr std::uint8_t keypad_6 = 0x4D;  // Right
 inline constexpr std::uint8_t keypad_plus = 0x4E;
-inline constexpr std::uint8_t keypad_1 = 0x4F;  // End
-inline constexpr std::uint8_t keypad_2 = 0x50;  // Down
-inline constexpr std::uint8_t keypad_3 = 0x51;  // Page Down
-inline constexpr std::uint8_t keypad_0 = 0x52;  // Insert
+inline constexpr std::uint8_t keypad_1 = 0x4F;      // End
+inline constexpr std::uint8_t keypad_2 = 0x50;      // Down
+inline constexpr std::uint8_t keypad_3 = 0x51;      // Page Down
+inline constexpr std::uint8_t keypad_0 = 0x52;      // Insert
 inline constexpr std::uint8_t keypad_point = 0x53;  // Delete
-inline constexpr std::uint8_t iso_extra = 0x56;  // the key beside left Shift on 102-key boards
+inline constexpr std::uint8_t iso_extra = 0x56;     // the key beside left Shift on 102-key boards
 inline constexpr std::uint8_t f11 = 0x57;
 inline constexpr std::uint8_t f12 = 0x58;
 }  // namespace scan
@@ -114,8 +114,22 @@ key::Code code_of_character(char c);
 // The keypad keys by the character or the navigation they give (used by
 // backends that report keypad keys by meaning rather than by position).
 enum class KeypadKey : std::uint8_t {
-  digit_0, digit_1, digit_2, digit_3, digit_4, digit_5, digit_6, digit_7, digit_8, digit_9,
-  point, divide, times, minus, plus, enter,
+  digit_0,
+  digit_1,
+  digit_2,
+  digit_3,
+  digit_4,
+  digit_5,
+  digit_6,
+  digit_7,
+  digit_8,
+  digit_9,
+  point,
+  divide,
+  times,
+  minus,
+  plus,
+  enter,
 };
 PhysicalKey physical_key_of(KeypadKey key);
 

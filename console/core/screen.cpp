@@ -2,13 +2,10 @@
 
 namespace console {
 
-Screen::Screen(Colours start) : current_(start) {
-  cells_.fill(Cell{' ', start});
-}
+Screen::Screen(Colours start) : current_(start) { cells_.fill(Cell{' ', start}); }
 
 void Screen::window(int left, int top, int right, int bottom) {
-  const bool fits = 1 <= left && left <= right && right <= columns &&
-                    1 <= top && top <= bottom && bottom <= rows;
+  const bool fits = 1 <= left && left <= right && right <= columns && 1 <= top && top <= bottom && bottom <= rows;
   if (!fits) return;
   window_ = {left, top, right, bottom};
   cursor_x_ = left;
@@ -68,12 +65,8 @@ void Screen::put_direct(char ch) {
       scroll_up(window_.left, window_.top, window_.right, window_.bottom, current_);
   };
   switch (ch) {
-    case '\n':
-      line_feed();
-      return;
-    case '\r':
-      cursor_x_ = window_.left;
-      return;
+    case '\n': line_feed(); return;
+    case '\r': cursor_x_ = window_.left; return;
     default:
       at(cursor_x_, cursor_y_) = Cell{ch, current_};
       if (cursor_x_ < window_.right) {
@@ -96,12 +89,8 @@ void Screen::put_stream(char ch) {
       scroll_up(1, 1, columns, rows, blank);
   };
   switch (ch) {
-    case '\n':
-      new_line();
-      return;
-    case '\r':
-      cursor_x_ = 1;
-      return;
+    case '\n': new_line(); return;
+    case '\r': cursor_x_ = 1; return;
     default:
       at(cursor_x_, cursor_y_).ch = ch;
       if (cursor_x_ < columns)

@@ -13,8 +13,22 @@ inline constexpr int rows = 25;
 // The PC text palette: any of them as a foreground, the first eight as a
 // background.
 enum Colour : std::uint8_t {
-  black, blue, green, cyan, red, magenta, brown, light_gray,
-  dark_gray, light_blue, light_green, light_cyan, light_red, light_magenta, yellow, white,
+  black,
+  blue,
+  green,
+  cyan,
+  red,
+  magenta,
+  brown,
+  light_gray,
+  dark_gray,
+  light_blue,
+  light_green,
+  light_cyan,
+  light_red,
+  light_magenta,
+  yellow,
+  white,
 };
 
 // A cell's colours by palette number: foreground 0-15, background 0-7.

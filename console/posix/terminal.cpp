@@ -11,9 +11,7 @@
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() {
-  return std::make_unique<posix::Terminal>(STDIN_FILENO, STDOUT_FILENO);
-}
+std::unique_ptr<Backend> open_backend() { return std::make_unique<posix::Terminal>(STDIN_FILENO, STDOUT_FILENO); }
 
 namespace posix {
 
@@ -222,8 +220,7 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
         }
         break;
       case Decoded::Kind::device_attributes:
-      case Decoded::Kind::answer:
-        break;  // the decoder keeps track of the answers it expects
+      case Decoded::Kind::answer: break;  // the decoder keeps track of the answers it expects
     }
   }
 }

@@ -50,7 +50,7 @@ void Frame::paint_cell(int column, int row, const Cell& cell) {
   const std::uint32_t bg = rgba_word(vga_palette[cell.colours.bg & 0x07]);
   const std::uint8_t* glyph = &pc_font[static_cast<unsigned char>(cell.ch) * static_cast<std::size_t>(glyph_height)];
   std::uint32_t* out = &pixels_.get()[static_cast<std::size_t>((row - 1) * glyph_height) * frame_width +
-                                static_cast<std::size_t>((column - 1) * glyph_width)];
+                                      static_cast<std::size_t>((column - 1) * glyph_width)];
   for (int y = 0; y < glyph_height; ++y, out += frame_width) {
     const unsigned bits = glyph[y];
     for (int x = 0; x < glyph_width; ++x) out[x] = (bits & (0x80u >> x)) ? fg : bg;

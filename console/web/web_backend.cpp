@@ -138,8 +138,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int modifie
   using namespace console::web;
   const auto place = physical_key_of_code(code);
   if (!place) return 0;
-  const keyboard::Modifiers held{(modifiers & shift_bit) != 0, (modifiers & ctrl_bit) != 0,
-                                 (modifiers & alt_bit) != 0};
+  const keyboard::Modifiers held{(modifiers & shift_bit) != 0, (modifiers & ctrl_bit) != 0, (modifiers & alt_bit) != 0};
   const keyboard::Locks set{(locks & caps_lock_bit) != 0, (locks & num_lock_bit) != 0};
   const auto pc_code = keyboard::code_of(*place, held, set);
   if (!pc_code) return 0;
