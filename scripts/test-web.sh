@@ -17,5 +17,5 @@ ctest --test-dir build-web --output-on-failure -j "$(nproc)" || status=1
 echo "== the page in headless Chromium"
 bash e2e/web/install.sh
 # Node's own fetch is off: the emscripten output must not see it.
-node --no-experimental-fetch --test --test-reporter=spec e2e/web/page_test.mjs || status=1
+node --no-experimental-fetch --test e2e/web/page_test.mjs || status=1
 exit "$status"

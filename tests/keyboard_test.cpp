@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "key_code_text.hpp"
+
 namespace console::keyboard {
 namespace {
 
@@ -35,12 +37,7 @@ constexpr PhysicalKey z_key{0x2C};
 constexpr PhysicalKey digit_2{0x03};
 constexpr PhysicalKey digit_6{0x07};
 
-std::string hex(std::optional<key::Code> code) {
-  if (!code) return "no code";
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(*code));
-  return text;
-}
+using testing_keys::hex;
 
 const std::vector<Case> cases = {
     // Letters: Caps Lock and Shift undo each other; Ctrl and Alt ignore both.

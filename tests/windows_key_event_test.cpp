@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/windows/key_event.hpp"
+#include "key_code_text.hpp"
 
 namespace console::windows {
 namespace {
@@ -37,12 +38,7 @@ KeyEvent up(std::uint16_t vk, std::uint16_t scan, char16_t character, std::uint3
   return event;
 }
 
-std::string hex(std::optional<key::Code> code) {
-  if (!code) return "no code";
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(*code));
-  return text;
-}
+using testing_keys::hex;
 
 const std::vector<Case> cases = {
     // Typing keys: the US layout, Shift, Caps Lock, Ctrl and Alt.
