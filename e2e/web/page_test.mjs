@@ -279,3 +279,10 @@ describe('a web server', () => {
     }
   });
 });
+
+describe('the font', () => {
+  test("the page carries the screen font's licence notice, word for word", () => {
+    const notice = readFileSync(new URL('../../LICENSES/Terminus-OFL-1.1.txt', import.meta.url), 'utf8');
+    assert.ok(readFileSync(pageFile, 'utf8').includes(notice), 'the notice is not in the page');
+  });
+});
