@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 #include "formulas/formulas.hpp"
-#include "formulas/number_read.hpp"
+#include "numbers/read.hpp"
 
 namespace {
 
-using formulas::Extended;
+using extended::Extended;
 
 constexpr std::size_t operand_count = 4096;
 
@@ -132,7 +132,7 @@ const std::vector<std::string>& typed_numbers() {
 
 void BM_extended_read_typed(benchmark::State& state) {
   for (auto _ : state) {
-    for (const std::string& text : typed_numbers()) benchmark::DoNotOptimize(formulas::decimal_to_extended(text));
+    for (const std::string& text : typed_numbers()) benchmark::DoNotOptimize(extended::decimal_to_extended(text));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * typed_numbers().size()));
 }
@@ -149,7 +149,7 @@ BENCHMARK(BM_strtold_read_typed);
 // subnormals, which needs the widest big integers.
 void BM_extended_read_tiny(benchmark::State& state) {
   const std::string text = "1.822599765941237301264202966809709908199e-4951";
-  for (auto _ : state) benchmark::DoNotOptimize(formulas::decimal_to_extended(text));
+  for (auto _ : state) benchmark::DoNotOptimize(extended::decimal_to_extended(text));
 }
 void BM_strtold_read_tiny(benchmark::State& state) {
   const std::string text = "1.822599765941237301264202966809709908199e-4951";

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "formulas/number_format.hpp"
-#include "formulas/number_read.hpp"
+#include "numbers/format.hpp"
+#include "numbers/read.hpp"
 
 namespace {
 
@@ -94,8 +94,8 @@ std::string read_line() {
 }
 
 std::string number_text(float value) {
-  char text[formulas::max_number_chars];
-  return std::string(text, formulas::format_number(value, text));
+  char text[numbers::max_number_chars];
+  return std::string(text, numbers::format_number(value, text));
 }
 
 float ask(const std::string& prompt) {
@@ -105,7 +105,7 @@ float ask(const std::string& prompt) {
     const std::string line = read_line();
     const std::size_t start = line.find_first_not_of(' ');
     if (start != std::string::npos) {
-      const auto number = formulas::scan_number(std::string_view(line).substr(start));
+      const auto number = numbers::scan_number(std::string_view(line).substr(start));
       if (number.length > 0) return number.value;
     }
     addstr("Tas nav skaitlis! Ievadiet velreiz.\n");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formulas/formulas.hpp"
-#include "formulas/number_format.hpp"
+#include "numbers/format.hpp"
 
 namespace {
 
@@ -63,11 +63,11 @@ void count_values(benchmark::State& state) {
 
 void BM_format_number_million(benchmark::State& state) {
   const std::vector<float>& values = sample_values(state.range(0));
-  char text[formulas::max_number_chars];
+  char text[numbers::max_number_chars];
   for (auto _ : state) {
     std::size_t written = 0;
     for (float value : values) {
-      written += static_cast<std::size_t>(formulas::format_number(value, text) - text);
+      written += static_cast<std::size_t>(numbers::format_number(value, text) - text);
       benchmark::DoNotOptimize(text);
     }
     benchmark::DoNotOptimize(written);

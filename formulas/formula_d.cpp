@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "formulas/bits.hpp"
+#include "extended/bits.hpp"
 #include "formulas/formulas.hpp"
 
 namespace formulas {
@@ -16,7 +16,7 @@ constexpr float largest_countable = 16777216.0f;
 unsigned __int128 whole_number(float at_least_countable) {
   constexpr int fraction_bits = 23;
   constexpr int exponent_offset = 127 + fraction_bits;
-  const auto bits = copy_bits<std::uint32_t>(at_least_countable);
+  const auto bits = extended::copy_bits<std::uint32_t>(at_least_countable);
   const auto significand = (bits & ((1u << fraction_bits) - 1)) | (1u << fraction_bits);
   const int exponent = static_cast<int>((bits >> fraction_bits) & 0xFFu) - exponent_offset;
   return static_cast<unsigned __int128>(significand) << exponent;
@@ -28,7 +28,7 @@ void build_power(Worksheet& w) {
   if (w.n > largest_countable) {
     // The loop would make n passes; the power it stands for is rounded once.
     w.i = w.n;
-    w.pakape = store(power(ext(w.q), whole_number(w.n)));
+    w.pakape = store(extended::power(ext(w.q), whole_number(w.n)));
     return;
   }
   // The product of two floats is exact in extended precision, so each step

@@ -5,8 +5,8 @@
 
 #include "console/core/backend.hpp"
 #include "console/core/exit_status.hpp"
-#include "formulas/number_format.hpp"
-#include "formulas/number_read.hpp"
+#include "numbers/format.hpp"
+#include "numbers/read.hpp"
 
 namespace formulas {
 
@@ -21,8 +21,8 @@ class WorksheetNumPut final : public std::num_put<char> {
  private:
   template <typename Real>
   static iter_type put(iter_type out, Real value) {
-    char text[max_number_chars];
-    const char* end = format_number(static_cast<float>(value), text);
+    char text[numbers::max_number_chars];
+    const char* end = numbers::format_number(static_cast<float>(value), text);
     for (const char* p = text; p != end; ++p) *out++ = *p;
     return out;
   }
@@ -40,7 +40,7 @@ void coloured_set_up(console::Console& con, std::string_view header) {
 
 void ask(console::Console& con, float& value, const Prompt& prompt) {
   prompt(con.cout);
-  while (!read_number(con.cin, value)) {
+  while (!numbers::read_number(con.cin, value)) {
     // The console's line input never reports an end of its own: it throws
     // Quit when the terminal goes away. An end here means a stream that
     // cannot deliver any more, so the program ends as if the terminal went.

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/core/console.hpp"
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 
 namespace formulas {
 
@@ -29,7 +29,7 @@ struct Worksheet {
 // Every stored value is one expression evaluated in extended precision from
 // the worksheet's floats, rounded to float once, when stored. Extended gives
 // the same bits on every platform, whatever its long double is.
-using ext = Extended;
+using ext = extended::Extended;
 inline float store(ext value) { return static_cast<float>(value); }
 
 // Makes `out` write floating-point values the worksheet way (six digits

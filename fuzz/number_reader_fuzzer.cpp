@@ -22,14 +22,14 @@
 #include <string_view>
 #include <vector>
 
-#include "formulas/bits.hpp"
-#include "formulas/number_read.hpp"
+#include "extended/bits.hpp"
+#include "numbers/read.hpp"
 #include "fuzz/check.hpp"
 
 namespace {
 
-using formulas::read_number;
-using formulas::scan_number;
+using numbers::read_number;
+using numbers::scan_number;
 
 // Hands out one character per underflow. What was handed out stays in the
 // get area, so characters can be put back, as with any buffer that keeps
@@ -71,10 +71,10 @@ std::size_t count_blanks(std::string_view text) {
   return count;
 }
 
-std::uint32_t bits_of(float value) { return formulas::copy_bits<std::uint32_t>(value); }
+std::uint32_t bits_of(float value) { return extended::copy_bits<std::uint32_t>(value); }
 
 // A value no read of the input can give by accident: a NaN.
-const float untouched = formulas::copy_bits<float>(0x7FC0BEEFu);
+const float untouched = extended::copy_bits<float>(0x7FC0BEEFu);
 
 struct Reading {
   bool succeeded;
@@ -87,7 +87,7 @@ struct Reading {
 void check_success(std::string_view number_text, std::string_view rest, float value) {
   fuzz::check(!number_text.empty(), "read succeeded without consuming a character");
   fuzz::check(std::isfinite(value) && std::fabs(value) <= FLT_MAX, "read stored a value that is not finite");
-  const formulas::ScannedNumber scanned = scan_number(number_text);
+  const numbers::ScannedNumber scanned = scan_number(number_text);
   fuzz::check(scanned.length == number_text.size(), "read consumed more than a number");
   fuzz::check(bits_of(scanned.value) == bits_of(value),
               "read stored a value other than scan_number gives for its text");

@@ -46,7 +46,7 @@ struct Findings {
 };
 
 void check_block(std::uint64_t first, Findings& findings) {
-  std::array<char, formulas::max_number_chars + 8> buffer;
+  std::array<char, numbers::max_number_chars + 8> buffer;
   for (std::uint64_t pattern = first; pattern < first + block_size; ++pattern) {
     const auto bits = static_cast<std::uint32_t>(pattern);
     std::string_view text;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   std::printf("failures: %llu\n", static_cast<unsigned long long>(results.failure_count));
   for (const Failure& failure : results.first_failures) {
     std::printf("  bits 0x%08x value %.9g written \"%s\": %s\n", failure.bits,
-                static_cast<double>(formulas::copy_bits<float>(failure.bits)), failure.text.c_str(), failure.reason);
+                static_cast<double>(extended::copy_bits<float>(failure.bits)), failure.text.c_str(), failure.reason);
   }
   return results.failure_count == 0 ? 0 : 1;
 }

@@ -34,8 +34,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "formulas/bits.hpp"
-#include "formulas/number_format.hpp"
+#include "extended/bits.hpp"
+#include "numbers/format.hpp"
 
 namespace fuzz {
 namespace writer_property_detail {
@@ -191,7 +191,7 @@ inline const char* parse_written(std::string_view text, WrittenNumber& number) {
 }
 
 inline bool reads_back_whole(std::string_view text, bool negative, Form form) {
-  char copy[formulas::max_number_chars + 1];
+  char copy[numbers::max_number_chars + 1];
   std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
   char* end = nullptr;
@@ -253,7 +253,7 @@ inline const char* check_finite(std::uint32_t magnitude_bits, const WrittenNumbe
 inline const char* writer_property_failure(std::uint32_t bits, std::string_view text) {
   using namespace writer_property_detail;
   WrittenNumber number;
-  if (text.size() > formulas::max_number_chars) return "longer than max_number_chars";
+  if (text.size() > numbers::max_number_chars) return "longer than max_number_chars";
   if (const char* broken = parse_written(text, number)) return broken;
   if (!reads_back_whole(text, number.negative, number.form)) return "strtold does not read the text back";
 
@@ -269,13 +269,13 @@ inline const char* writer_property_failure(std::uint32_t bits, std::string_view 
 // Writes the float with `bits` into a guarded buffer and checks the text;
 // `text` receives what was written.
 inline const char* write_and_check(std::uint32_t bits, std::string_view& text,
-                                   std::array<char, formulas::max_number_chars + 8>& buffer) {
+                                   std::array<char, numbers::max_number_chars + 8>& buffer) {
   constexpr char guard = '#';
   buffer.fill(guard);
-  const char* end = formulas::format_number(formulas::copy_bits<float>(bits), buffer.data());
+  const char* end = numbers::format_number(extended::copy_bits<float>(bits), buffer.data());
   const auto length = static_cast<std::size_t>(end - buffer.data());
-  if (length > formulas::max_number_chars) return "wrote past max_number_chars";
-  for (std::size_t i = formulas::max_number_chars; i < buffer.size(); ++i) {
+  if (length > numbers::max_number_chars) return "wrote past max_number_chars";
+  for (std::size_t i = numbers::max_number_chars; i < buffer.size(); ++i) {
     if (buffer[i] != guard) return "wrote past max_number_chars";
   }
   text = std::string_view(buffer.data(), length);

@@ -24,8 +24,8 @@ ALL_TARGETS=(key_decoder number_reader number_writer)
 sources_of() {
   case "$1" in
     key_decoder) echo console/key_decoder.cpp ;;
-    number_reader) echo formulas/number_read.cpp ;;
-    number_writer) echo formulas/number_format.cpp ;;
+    number_reader) echo numbers/read.cpp ;;
+    number_writer) echo numbers/format.cpp ;;
     *) echo "unknown fuzz target: $1 (known: ${ALL_TARGETS[*]})" >&2; exit 2 ;;
   esac
 }

@@ -23,14 +23,14 @@
 #include <utility>
 #include <vector>
 
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 #include "formulas/formulas.hpp"
-#include "formulas/number_read.hpp"
+#include "numbers/read.hpp"
 #include "tests/extended_reference.hpp"
 
 namespace {
 
-using formulas::Extended;
+using extended::Extended;
 using namespace extended_reference;
 
 #if LDBL_MANT_DIG == 64
@@ -286,7 +286,7 @@ std::string random_decimal(Operands& r) {
 
 void compare_reading(Tally& tally, const std::string& text) {
   const Extended expected = from_long_double(x87_read(text));
-  const std::optional<Extended> got = formulas::decimal_to_extended(text);
+  const std::optional<Extended> got = extended::decimal_to_extended(text);
   tally.check(got.has_value() && same(*got, expected), [&] {
     const std::string shown = text.size() > 80 ? text.substr(0, 60) + "...(" + std::to_string(text.size()) + ")" : text;
     return shown + ": strtold " + hex(expected) + ", Extended " + (got ? hex(*got) : "none");
@@ -382,7 +382,7 @@ TEST(ExtendedAgainstX87, NumberReaderStoresWhatLongDoubleStored) {
       if (operands.chance(50)) text = operands.chance(50) ? nudged_up(text) : nudged_down(text);
     }
     const float expected = read_with_long_double(text);
-    const formulas::ScannedNumber scanned = formulas::scan_number(text);
+    const numbers::ScannedNumber scanned = numbers::scan_number(text);
     tally.check(scanned.length == text.size() && same(scanned.value, expected),
                 [&] { return text + ": long double " + hex(expected) + ", now " + hex(scanned.value); });
   }
@@ -419,7 +419,7 @@ TEST(ExtendedAgainstX87, PowerIsTheExactPowerRoundedOnce) {
     const std::uint64_t m = sparse ? (1ull << 63) | (1ull << operands.below(63)) : operands.bits64() | (1ull << 63);
     const Extended base = from_fields(operands.chance(50), biased, m);
     const Extended expected = reference_power(base, count);
-    const Extended got = formulas::power(base, static_cast<unsigned>(count));
+    const Extended got = extended::power(base, static_cast<unsigned>(count));
     tally.check(same(got, expected), [&] {
       return hex(base) + " ^ " + std::to_string(count) + ": exact " + hex(expected) + ", power " + hex(got);
     });
@@ -459,7 +459,7 @@ TEST(ExtendedAgainstX87, FormulaDPowerStoresWhatLongDoubleStored) {
     });
     // The unrounded powers: powl is not always correctly rounded.
     unsigned __int128 count = static_cast<unsigned __int128>(static_cast<long double>(w.n));
-    const Extended ours = formulas::power(Extended(w.q), count);
+    const Extended ours = extended::power(Extended(w.q), count);
     const Extended theirs = from_long_double(std::pow(static_cast<long double>(w.q), static_cast<long double>(w.n)));
     if (!same(ours, theirs)) {
       ++extended_differences;
@@ -496,7 +496,7 @@ TEST(ExtendedAgainstX87, PowerOfManyTermsIsWithinOnePlaceOfPowl) {
     // Counts that keep the power finite: below about 11000 / (step * 2^-63).
     const int bits = 40 + static_cast<int>(operands.below(23));
     const auto count = static_cast<std::uint64_t>(operands.bits64() >> (64 - bits)) | (1ull << (bits - 1));
-    const Extended ours = formulas::power(base, count);
+    const Extended ours = extended::power(base, count);
     const long double theirs = std::pow(to_long_double(base), static_cast<long double>(count));
     if (same(ours, from_long_double(theirs))) continue;
     ++differ;

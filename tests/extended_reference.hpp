@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 
 namespace extended_reference {
 
-using formulas::Extended;
+using extended::Extended;
 
 // A nonnegative integer in base 10^9, least significant limb first.
 class DecimalInteger {

@@ -1,7 +1,7 @@
 // Extended's documented edge cases, written out by hand: they hold on every
 // platform, whatever its long double is.
 
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using formulas::Extended;
+using extended::Extended;
 
 // An Extended from its 16-bit sign and exponent field and its significand.
 Extended x(std::uint16_t sign_exponent, std::uint64_t significand) {
@@ -203,20 +203,20 @@ std::string shown(const std::optional<Extended>& value) { return value ? hex(*va
 TEST(Extended, ReadsDecimalsCorrectlyRounded) {
   for (const DecimalCase& c : decimal_cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(shown(formulas::decimal_to_extended(c.text)), shown(c.expected));
+    EXPECT_EQ(shown(extended::decimal_to_extended(c.text)), shown(c.expected));
   }
 }
 
 TEST(Extended, ReadsTiesToEvenAndSeesEveryDigit) {
   // 1 + 2^-64 exactly: halfway between 1 and the next value, so 1.
-  EXPECT_EQ(shown(formulas::decimal_to_extended(one_plus_half_place)), hex(one));
+  EXPECT_EQ(shown(extended::decimal_to_extended(one_plus_half_place)), hex(one));
   // A nonzero digit anywhere after it, even 20000 places on, rounds up.
   const std::string far_tail = one_plus_half_place + std::string(20000, '0') + "1";
-  EXPECT_EQ(shown(formulas::decimal_to_extended(far_tail)), hex(x(0x3FFF, top | 1)));
+  EXPECT_EQ(shown(extended::decimal_to_extended(far_tail)), hex(x(0x3FFF, top | 1)));
   // Leading zeros are no digits, and a tail far below half a place, beyond
   // the digits that can matter, rounds down.
   const std::string shifted = "0." + std::string(1000, '0') + "1" + std::string(13000, '0') + "1e1001";
-  EXPECT_EQ(shown(formulas::decimal_to_extended(shifted)), hex(x(0x3FFF, top)));
+  EXPECT_EQ(shown(extended::decimal_to_extended(shifted)), hex(x(0x3FFF, top)));
 }
 
 struct PowerCase {
@@ -259,7 +259,7 @@ const PowerCase power_cases[] = {
 TEST(Extended, PowerIsTheExactPowerRoundedOnce) {
   for (const PowerCase& c : power_cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(hex(formulas::power(c.base, c.count)), hex(c.expected));
+    EXPECT_EQ(hex(extended::power(c.base, c.count)), hex(c.expected));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "formulas/number_format.hpp"
+#include "numbers/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "formulas/bits.hpp"
+#include "extended/bits.hpp"
 
 namespace {
 
-using formulas::format_number;
-using formulas::max_number_chars;
+using numbers::format_number;
+using numbers::max_number_chars;
 
 constexpr char guard_byte = '#';
 
@@ -39,11 +39,11 @@ std::string written(float value) {
 std::string describe(float value) {
   char text[64];
   std::snprintf(text, sizeof text, "value %.9g (%a, bits 0x%08x)", static_cast<double>(value),
-                static_cast<double>(value), formulas::copy_bits<std::uint32_t>(value));
+                static_cast<double>(value), extended::copy_bits<std::uint32_t>(value));
   return text;
 }
 
-float float_with_bits(std::uint32_t bits) { return formulas::copy_bits<float>(bits); }
+float float_with_bits(std::uint32_t bits) { return extended::copy_bits<float>(bits); }
 
 struct WrittenCase {
   float value;
@@ -315,7 +315,7 @@ TEST(FormatNumber, MatchesExactReferenceAroundEveryPowerOfTen) {
   // digits that round up to 10^7 move the exponent.
   for (int power = -45; power <= 38; ++power) {
     const std::string text = "1e" + std::to_string(power);
-    const auto nearest = formulas::copy_bits<std::uint32_t>(std::strtof(text.c_str(), nullptr));
+    const auto nearest = extended::copy_bits<std::uint32_t>(std::strtof(text.c_str(), nullptr));
     const std::uint32_t first = nearest < 3 ? 0 : nearest - 3;
     for (std::uint32_t bits = first; bits <= nearest + 3; ++bits) {
       expect_matches_reference(bits);

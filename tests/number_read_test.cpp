@@ -1,4 +1,4 @@
-#include "formulas/number_read.hpp"
+#include "numbers/read.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "formulas/bits.hpp"
+#include "extended/bits.hpp"
 
 namespace {
 
-using formulas::read_number;
-using formulas::scan_number;
+using numbers::read_number;
+using numbers::scan_number;
 
 constexpr int end_of_input = std::char_traits<char>::eof();
 
 // Compares floats bit for bit, so that -0 and 0 differ.
-std::uint32_t bits_of(float value) { return formulas::copy_bits<std::uint32_t>(value); }
+std::uint32_t bits_of(float value) { return extended::copy_bits<std::uint32_t>(value); }
 
 // A decimal just above the midpoint 1 + 2^-24 between the floats 1 and
 // 1 + 2^-23, by about 2^-93. Correctly rounded it is 1 + 2^-23, but the
@@ -71,7 +71,7 @@ const ScanCase scan_cases[] = {
 TEST(ScanNumber, FindsTheLongestNumberAtTheStart) {
   for (const ScanCase& c : scan_cases) {
     SCOPED_TRACE(c.text);
-    const formulas::ScannedNumber scanned = scan_number(c.text);
+    const numbers::ScannedNumber scanned = scan_number(c.text);
     EXPECT_EQ(scanned.length, c.length);
     EXPECT_EQ(bits_of(scanned.value), bits_of(c.value));
   }
@@ -80,7 +80,7 @@ TEST(ScanNumber, FindsTheLongestNumberAtTheStart) {
 TEST(ScanNumber, ConvertsInExtendedPrecisionBeforeSingle) {
   // Rounding straight to float would give the other neighbour.
   ASSERT_EQ(std::strtof(just_above_midpoint_after_one.c_str(), nullptr), std::nextafter(1.0f, 2.0f));
-  const formulas::ScannedNumber scanned = scan_number(just_above_midpoint_after_one);
+  const numbers::ScannedNumber scanned = scan_number(just_above_midpoint_after_one);
   EXPECT_EQ(scanned.length, just_above_midpoint_after_one.size());
   EXPECT_EQ(scanned.value, 1.0f);
 }

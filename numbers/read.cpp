@@ -1,11 +1,11 @@
-#include "formulas/number_read.hpp"
+#include "numbers/read.hpp"
 
 #include <cfloat>
 #include <string>
 
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 
-namespace formulas {
+namespace numbers {
 namespace {
 
 // Where a text stands on its way to being a number. Every state is reached
@@ -79,13 +79,13 @@ std::size_t longest_number_length(std::string_view text) {
 
 // `number` is known to be a valid number.
 float convert(std::string_view number) {
-  const Extended extended = decimal_to_extended(number).value();
+  const extended::Extended value = extended::decimal_to_extended(number).value();
   // An overflow to infinity is caught here too.
-  const Extended largest(FLT_MAX);
-  if (abs(extended) > largest) {
-    return extended.signbit() ? -FLT_MAX : FLT_MAX;
+  const extended::Extended largest(FLT_MAX);
+  if (abs(value) > largest) {
+    return value.signbit() ? -FLT_MAX : FLT_MAX;
   }
-  return static_cast<float>(extended);
+  return static_cast<float>(value);
 }
 
 // Takes characters from `buffer` for as long as they can continue a
@@ -162,4 +162,4 @@ bool read_number(std::istream& in, float& value) {
   return !in.fail();
 }
 
-}  // namespace formulas
+}  // namespace numbers

@@ -1,9 +1,9 @@
-#include "formulas/big_unsigned.hpp"
+#include "extended/big_unsigned.hpp"
 
 #include <algorithm>
 #include <bit>
 
-namespace formulas {
+namespace extended {
 
 namespace {
 
@@ -137,4 +137,4 @@ void multiply(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& product) 
   product.trim();
 }
 
-}  // namespace formulas
+}  // namespace extended

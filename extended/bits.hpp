@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace formulas {
+namespace extended {
 
 // The object representation of `from` read as a `To` of the same size: the
 // bits of a float as an integer and back. (Some standard libraries the core
@@ -17,4 +17,4 @@ To copy_bits(const From& from) {
   return to;
 }
 
-}  // namespace formulas
+}  // namespace extended

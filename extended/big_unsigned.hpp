@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace formulas {
+namespace extended {
 
 // An unsigned integer of any size, with just the operations the exact
 // decimal reading and the power need.
@@ -43,4 +43,4 @@ class BigUnsigned {
   std::vector<std::uint64_t> limbs_;  // least significant first, no zero limb on top
 };
 
-}  // namespace formulas
+}  // namespace extended

@@ -4,7 +4,7 @@
 #include <istream>
 #include <string_view>
 
-namespace formulas {
+namespace numbers {
 
 // The longest number at the start of `text`: an optional sign, digits with
 // an optional decimal point (at least one digit on either side of it), and
@@ -26,4 +26,4 @@ ScannedNumber scan_number(std::string_view text);
 // unchanged, failbit is set and false is returned.
 bool read_number(std::istream& in, float& value);
 
-}  // namespace formulas
+}  // namespace numbers

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace formulas {
+namespace extended {
 
 // A binary floating-point number with a 64-bit significand: the x87
 // double-extended format, computed with integer arithmetic only, so that
@@ -137,4 +137,4 @@ std::optional<Extended> decimal_to_extended(std::string_view text);
 // stops early once the result is certainly an overflow or a zero.
 Extended power(Extended base, unsigned __int128 count);
 
-}  // namespace formulas
+}  // namespace extended

@@ -1,14 +1,14 @@
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 
 #include <bit>
 #include <cstdint>
 
-#include "formulas/bits.hpp"
-#include "formulas/extended_parts.hpp"
+#include "extended/bits.hpp"
+#include "extended/parts.hpp"
 
-namespace formulas {
+namespace extended {
 
-using namespace extended_parts;
+using namespace parts;
 
 namespace {
 
@@ -262,4 +262,4 @@ bool Extended::is_infinite() const { return take_apart(bits_).kind == Kind::infi
 
 Extended abs(Extended x) { return x.signbit() ? -x : x; }
 
-}  // namespace formulas
+}  // namespace extended

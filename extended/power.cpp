@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "formulas/big_unsigned.hpp"
-#include "formulas/extended.hpp"
-#include "formulas/extended_parts.hpp"
+#include "extended/big_unsigned.hpp"
+#include "extended/extended.hpp"
+#include "extended/parts.hpp"
 
-namespace formulas {
+namespace extended {
 
-using namespace extended_parts;
+using namespace parts;
 
 namespace {
 
@@ -131,4 +131,4 @@ Extended power(Extended base, unsigned __int128 count) {
   return negative ? -magnitude : magnitude;
 }
 
-}  // namespace formulas
+}  // namespace extended

@@ -1,4 +1,4 @@
-#include "formulas/number_format.hpp"
+#include "numbers/format.hpp"
 
 #include <array>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formulas/bits.hpp"
+#include "extended/bits.hpp"
 
-namespace formulas {
+namespace numbers {
 namespace {
 
 using u128 = unsigned __int128;
@@ -185,7 +185,7 @@ bool uses_fixed_notation(int exponent) { return exponent >= -4 && exponent <= 6;
 }  // namespace
 
 char* format_number(float value, char* out) {
-  const auto bits = copy_bits<std::uint32_t>(value);
+  const auto bits = extended::copy_bits<std::uint32_t>(value);
   const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
   const bool is_nan_or_infinite = (magnitude_bits >> fraction_bits) == exponent_field_mask;
   if (is_nan_or_infinite && (magnitude_bits & fraction_field_mask) != 0) {
@@ -209,4 +209,4 @@ char* format_number(float value, char* out) {
   return write_with_exponent(x, exponent, out);
 }
 
-}  // namespace formulas
+}  // namespace numbers

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "formulas/extended.hpp"
+#include "extended/extended.hpp"
 
-namespace formulas::extended_parts {
+namespace extended::parts {
 
 using u128 = unsigned __int128;
 
@@ -62,4 +62,4 @@ constexpr int bit_width(u128 x) {
   return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
 }
 
-}  // namespace formulas::extended_parts
+}  // namespace extended::parts

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace formulas {
+namespace numbers {
 
 // Enough room for any number format_number writes.
 inline constexpr std::size_t max_number_chars = 24;
@@ -16,4 +16,4 @@ inline constexpr std::size_t max_number_chars = 24;
 // max_number_chars characters; no terminating NUL is written.
 char* format_number(float value, char* out);
 
-}  // namespace formulas
+}  // namespace numbers

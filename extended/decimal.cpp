@@ -12,13 +12,13 @@
 #include <string_view>
 #include <utility>
 
-#include "formulas/big_unsigned.hpp"
-#include "formulas/extended.hpp"
-#include "formulas/extended_parts.hpp"
+#include "extended/big_unsigned.hpp"
+#include "extended/extended.hpp"
+#include "extended/parts.hpp"
 
-namespace formulas {
+namespace extended {
 
-using extended_parts::u128;
+using parts::u128;
 
 namespace {
 
@@ -199,7 +199,7 @@ Extended magnitude(const Digits& digits) {
   const std::int64_t count = digits.count();
   if (count == 0) return Extended{};
   if (count - 1 + digits.exponent() >= overflow_decimal_exponent) {
-    return Extended::from_bits(extended_parts::signed_infinity(false));
+    return Extended::from_bits(parts::signed_infinity(false));
   }
   if (count + digits.exponent() <= underflow_decimal_exponent) return Extended{};
   if (count <= small_digit_count && digits.exponent() >= -small_power && digits.exponent() <= small_power) {
@@ -226,4 +226,4 @@ std::optional<Extended> decimal_to_extended(std::string_view text) {
   return decimal.negative ? -value : value;
 }
 
-}  // namespace formulas
+}  // namespace extended
