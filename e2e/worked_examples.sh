@@ -1,12 +1,12 @@
 # shellcheck shell=bash
 # Reads the table of worked examples that every edition must show
-# (tests/worked_examples.txt), for end-to-end drivers of any kind.
+# (examples/worked_examples.txt), for end-to-end drivers of any kind.
 #
 #   example_names          each screen's name, one a line
 #   example_keys NAME      its keys, one a line: a character, Enter, Space or Esc
 #   example_screen NAME    its 25 rows, blank ones empty, no trailing blanks
 
-WORKED_EXAMPLES="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/worked_examples.txt"
+WORKED_EXAMPLES="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/examples/worked_examples.txt"
 EXAMPLE_ROWS=25
 
 example_names() { sed -n 's/^screen //p' "$WORKED_EXAMPLES"; }

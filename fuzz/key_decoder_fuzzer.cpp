@@ -30,14 +30,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/core/key_decoder.hpp"
+#include "console/terminal/keys.hpp"
 #include "console/core/keys.hpp"
 #include "fuzz/check.hpp"
 
 namespace {
 
-using console::Decoded;
-using console::KeyDecoder;
+using console::terminal::Decoded;
+using console::terminal::KeyDecoder;
 using std::chrono::milliseconds;
 
 constexpr milliseconds timeout = KeyDecoder::default_esc_timeout;

@@ -36,9 +36,9 @@
 #include "console/core/backend.hpp"
 #include "console/core/console.hpp"
 #include "console/core/exit_status.hpp"
-#include "console/posix/terminal.hpp"
+#include "console/posix/backend.hpp"
 #include "control/program.hpp"
-#include "tests/vt_emulator.hpp"
+#include "tests/support/vt_emulator.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@ export PROGRESIJA_DIFFERENTIAL_CASES="${1:-20000000}"
 export PROGRESIJA_DIFFERENTIAL_SEED="${2:-$(date +%s)}"
 echo "cases per operation: $PROGRESIJA_DIFFERENTIAL_CASES, seed: $PROGRESIJA_DIFFERENTIAL_SEED"
 
-binary=build/tests/extended_differential_test
+binary=build/tests/extended/extended_differential_test
 mapfile -t tests < <("$binary" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
 start=$(date +%s)
 # Each process writes its report when it ends; failures show in full.

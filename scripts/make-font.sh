@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Converts Terminus Bold 8x16 in its IBM437 order (Debian's
-# xfonts-terminus-dos, SIL OFL 1.1) into console/web/font-8x16.bin: 256
+# xfonts-terminus-dos, SIL OFL 1.1) into console/web/page/font-8x16.bin: 256
 # glyphs of 16 rows, one byte a row, the leftmost pixel in the top bit.
 # Run once when the font should change; the result is kept in the tree.
 #
@@ -13,7 +13,7 @@ source scripts/prerequisites.sh
 ensure_packages xfonts-terminus-dos pcf2bdf xxd
 
 font=/usr/share/fonts/X11/misc/ter-u16b_ibm437.pcf.gz
-out=console/web/font-8x16.bin
+out=console/web/page/font-8x16.bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

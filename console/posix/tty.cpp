@@ -342,7 +342,7 @@ void Tty::stop() {
   suspend_pending.store(0);
 }
 
-TerminalSize Tty::size() const {
+ConsoleSize Tty::size() const {
   winsize size{};
   if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) return {size.ws_col, size.ws_row};
   return {};

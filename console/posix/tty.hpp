@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/core/renderer.hpp"
+#include "console/terminal/paint.hpp"
 
 namespace console::posix {
 
@@ -83,7 +83,7 @@ class Tty {
   // back.
   void stop();
 
-  TerminalSize size() const;
+  ConsoleSize size() const;
 
   // On the Linux console the speaker itself can sound; elsewhere false.
   bool start_speaker(unsigned hz);

@@ -10,7 +10,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 export const pageFile = process.env.PROGRESIJA_PAGE || path.join(root, 'build-web/progresija.html');
 export const pageUrl = pathToFileURL(pageFile).href;
-const font = [...readFileSync(path.join(root, 'console/web/font-8x16.bin'))];
+const font = [...readFileSync(path.join(root, 'console/web/page/font-8x16.bin'))];
 
 export const columns = 80, rows = 25, cellWidth = 8, cellHeight = 16;
 export const vga = {
@@ -194,7 +194,7 @@ export function cellAt(cells, column, row) {
 
 // The worked-examples table, read the same way the other editions read it.
 export function workedExamples() {
-  const text = readFileSync(path.join(root, 'tests/worked_examples.txt'), 'utf8');
+  const text = readFileSync(path.join(root, 'examples/worked_examples.txt'), 'utf8');
   const examples = new Map();
   let current = null;
   for (const line of text.split('\n')) {

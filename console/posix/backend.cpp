@@ -1,0 +1,268 @@
+#include "console/posix/backend.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "console/terminal/sequences.hpp"
+#include "console/core/exit_status.hpp"
+#include "console/posix/terminfo.hpp"
+
+namespace console {
+
+std::unique_ptr<Backend> open_backend() { return std::make_unique<posix::Terminal>(STDIN_FILENO, STDOUT_FILENO); }
+
+namespace posix {
+
+namespace {
+
+// A terminal that never answers the query is not waited for longer than this.
+constexpr std::chrono::milliseconds answer_wait{300};
+
+constexpr std::size_t read_chunk = 4096;
+
+// The renderer's options from the terminal's description; refuses a
+// terminal the screen cannot be drawn on.
+terminal::RendererOptions renderer_options_for(int output) {
+  const TerminalDescription description = describe_terminal(std::getenv("TERM"), output);
+  if (!description.can_position_cursor) {
+    throw NoConsole("the terminal (TERM=" + description.name + ") cannot position the cursor");
+  }
+  return {.erase_fills_background = description.erase_fills_background};
+}
+
+}  // namespace
+
+Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
+  update_size();
+  take_over();
+  output_ += terminal::ansi::query_keyboard_protocol;  // goes out with the first frame
+  output_ += terminal::ansi::query_device_attributes;
+  decoder_.expect_answer(Clock::now() + answer_wait);
+}
+
+Terminal::~Terminal() {
+  if (finished_) return;
+  nosound();
+  swallow_outstanding_answers();
+  renderer_.release(output_);
+  give_back();
+}
+
+void Terminal::take_over() {
+  tty_.take_modes();
+  if (kitty_enabled_) output_ += terminal::ansi::push_kitty_keys;
+  record_undo();
+}
+
+void Terminal::give_back() {
+  if (!tty_.modes_taken()) return;
+  if (kitty_enabled_) output_ += terminal::ansi::pop_kitty_keys;
+  flush();
+  tty_.give_modes_back();
+}
+
+// Keeps a copy of what undoes the terminal's current state where a fatal
+// signal's handler can reach it without allocating.
+void Terminal::record_undo() {
+  std::string undo(terminal::ansi::reset_colours);
+  if (kitty_enabled_) undo += terminal::ansi::pop_kitty_keys;
+  // The cursor on the row below the screen, as at a normal end.
+  undo += terminal::ansi::last_row;
+  undo += terminal::ansi::new_line;
+  tty_.set_fatal_undo(undo);
+}
+
+void Terminal::suspend() {
+  nosound();
+  renderer_.release(output_);
+  give_back();
+  tty_.stop();
+  // Running again, or the stop could not take effect: either way the
+  // program never runs with the terminal given back.
+  Tty::Events resumed;
+  resumed.resumed = true;
+  handle_events(resumed);
+}
+
+void Terminal::present(const Screen& screen) {
+  shown_ = &screen;
+  renderer_.render(screen, size_, output_);
+  flush();
+}
+
+// The tone asked for since the last frame, now that the frame is shown:
+// the speaker, the Linux console's bell tuned to it and lasting
+// `duration`, or else the terminal's bell.
+void Terminal::start_tone(std::optional<std::chrono::milliseconds> duration) {
+  const unsigned hz = tone_hz_;
+  tone_hz_ = 0;
+  if (hz == 0 || tty_.start_speaker(hz)) return;
+  if (tty_.on_linux_console() && duration) {
+    output_ += terminal::ansi::bell_pitch;
+    output_ += std::to_string(hz);
+    output_ += terminal::ansi::linux_private_end;
+    output_ += terminal::ansi::bell_duration;
+    output_ += std::to_string(duration->count());
+    output_ += terminal::ansi::linux_private_end;
+    output_ += terminal::ansi::bell;
+    output_ += terminal::ansi::default_bell;
+  } else {
+    output_ += terminal::ansi::bell;
+  }
+  flush();
+}
+
+// While the notice for a too small terminal shows, nothing goes on: keys
+// are collected, and a resize that makes room shows the screen again.
+void Terminal::wait_until_shown(KeyBuffer& keys) {
+  while (!screen_shown()) wait_once(keys, Clock::time_point::max());
+}
+
+void Terminal::flush() {
+  if (output_.empty()) return;
+  const bool written = tty_.write_all(output_);
+  output_.clear();
+  if (!written && quit_status_ == 0) quit_status_ = exit_status::console_lost;
+}
+
+void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
+  // What was written shows before the keyboard is looked at, even when keys
+  // typed ahead mean the program never waits.
+  present(screen);
+  wait_until_shown(keys);
+  start_tone(std::nullopt);
+  wait_once(keys, Clock::now());
+  wait_until_shown(keys);
+}
+
+void Terminal::wait_for_key(const Screen& screen, KeyBuffer& keys) {
+  present(screen);
+  wait_until_shown(keys);
+  start_tone(std::nullopt);
+  while (keys.empty() || !screen_shown()) wait_once(keys, Clock::time_point::max());
+}
+
+void Terminal::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
+  present(screen);
+  wait_until_shown(keys);
+  start_tone(duration);
+  const auto end = Clock::now() + duration;
+  while (Clock::now() < end) wait_once(keys, end);
+  wait_until_shown(keys);
+}
+
+void Terminal::sound(unsigned hz) {
+  nosound();
+  tone_hz_ = hz;
+}
+
+void Terminal::nosound() {
+  tty_.stop_speaker();
+  tone_hz_ = 0;
+}
+
+void Terminal::finish(const Screen& screen) {
+  if (finished_) return;
+  nosound();
+  if (quit_status_ != exit_status::console_lost) renderer_.render(screen, size_, output_);
+  flush();
+  swallow_outstanding_answers();
+  renderer_.release(output_);
+  give_back();
+  finished_ = true;
+}
+
+void Terminal::quit_if_asked() const {
+  if (quit_status_ != 0) throw Quit{quit_status_};
+}
+
+void Terminal::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
+  quit_if_asked();
+  const auto pending = decoder_.deadline();
+  if (pending && *pending < deadline) deadline = *pending;
+  const Tty::Events events = tty_.wait(deadline);
+  handle_events(events);
+  if (events.input && quit_status_ == 0) read_input(keys);
+  decoder_.expire(Clock::now(), decoded_);
+  handle_decoded(keys);
+  quit_if_asked();
+}
+
+void Terminal::read_input(KeyBuffer& keys) {
+  char bytes[read_chunk];
+  const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
+  if (!count) lost();
+  if (*count == 0) return;
+  decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+  handle_decoded(keys);
+}
+
+void Terminal::handle_decoded(KeyBuffer& keys) {
+  std::vector<terminal::Decoded> items;
+  items.swap(decoded_);
+  for (const terminal::Decoded& item : items) {
+    switch (item.kind) {
+      case terminal::Decoded::Kind::key:
+        if (item.value == key::ctrl_c) throw Quit{exit_status::interrupted};
+        if (item.value == key::ctrl_z)
+          suspend();
+        else
+          keys.push_back(item.value);
+        break;
+      case terminal::Decoded::Kind::kitty_flags:
+        if (!kitty_enabled_) {
+          kitty_enabled_ = true;
+          output_ += terminal::ansi::push_kitty_keys;
+          record_undo();
+          flush();
+        }
+        break;
+      case terminal::Decoded::Kind::device_attributes:
+      case terminal::Decoded::Kind::answer: break;  // the decoder keeps track of the answers it expects
+    }
+  }
+}
+
+void Terminal::handle_events(const Tty::Events& events) {
+  if (events.lost) lost();
+  if (events.terminate != 0) {
+    quit_status_ = exit_status::signalled_base + events.terminate;
+    return;
+  }
+  if (events.suspend) suspend();
+  if (events.resumed && !tty_.modes_taken()) take_over();
+  if (events.resized || events.resumed) {
+    update_size();
+    renderer_.invalidate();
+    if (shown_) present(*shown_);
+  }
+}
+
+void Terminal::swallow_outstanding_answers() {
+  // An answer still on its way would otherwise land in the shell's input.
+  // Keys typed meanwhile go with it: the program has ended.
+  while (tty_.modes_taken() && quit_status_ != exit_status::console_lost) {
+    decoder_.expire(Clock::now(), decoded_);
+    decoded_.clear();
+    const std::optional<Clock::time_point> due = decoder_.answer_due();
+    if (!due) return;
+    char bytes[256];
+    const std::size_t count = tty_.read_until(bytes, sizeof bytes, *due);
+    decoder_.feed(std::string_view(bytes, count), Clock::now(), decoded_);
+  }
+}
+
+void Terminal::lost() {
+  quit_status_ = exit_status::console_lost;
+  throw Quit{quit_status_};
+}
+
+void Terminal::update_size() {
+  const ConsoleSize size = tty_.size();
+  if (size.columns > 0 && size.rows > 0) size_ = size;
+}
+
+}  // namespace posix
+}  // namespace console

@@ -1,0 +1,308 @@
+#include "console/terminal/paint.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+#include "console/terminal/sequences.hpp"
+#include "console/core/glyphs.hpp"
+
+namespace console::terminal {
+
+namespace {
+
+// The PC palette counts blue, green, cyan, red; ANSI counts red, green,
+// yellow, blue.
+constexpr std::array<int, 8> ansi_colour_of = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int sgr_foreground(int fg) { return fg < 8 ? 30 + ansi_colour_of[fg] : 90 + ansi_colour_of[fg - 8]; }
+int sgr_background(int bg) { return 40 + ansi_colour_of[bg & 7]; }
+
+void append_number(std::string& out, int value) {
+  char digits[12];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+// "ESC [ n <final>", with n left out where it would be 1.
+std::string csi(int n, char final) {
+  std::string sequence(ansi::csi);
+  if (n != 1) append_number(sequence, n);
+  sequence += final;
+  return sequence;
+}
+
+bool is_blank(char ch) { return ch == ' ' || ch == '\0'; }
+
+// Cells look alike when they show the same glyph on the same background;
+// a blank shows no foreground at all.
+bool looks_same(const Cell& a, const Cell& b) {
+  if (a.colours.bg != b.colours.bg) return false;
+  if (is_blank(a.ch) && is_blank(b.ch)) return true;
+  return a.ch == b.ch && a.colours.fg == b.colours.fg;
+}
+
+int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
+
+// What the renderer records for a cell whose look on the terminal it does
+// not know: it matches no cell of a screen, so the next frame writes it.
+constexpr Cell unknown_cell{'\0', Colours{0xFF, 0xFF}};
+
+}  // namespace
+
+void Renderer::render(const Screen& screen, ConsoleSize size, std::string& out) {
+  if (!fits_screen(size)) {
+    if (state_ != State::notice || size != size_) show_notice(size, out);
+    size_ = size;
+    return;
+  }
+  const bool repaint = state_ != State::screen || size != size_;
+  size_ = size;
+  if (repaint) repaint_from_blank(screen, out);
+  const int tail = blank_tail_start(screen);
+  for (int row = 1; row <= rows; ++row) {
+    if (update_row(screen, row, tail, out) == RowUpdate::erased_to_end) break;
+  }
+  move_to(screen.cursor_column(), screen.cursor_row(), out);
+}
+
+void Renderer::release(std::string& out) {
+  if (state_ == State::unknown) {
+    if (colours_known_) out += ansi::reset_colours;
+  } else if (state_ == State::notice) {
+    out += ansi::reset_colours;
+    out += ansi::new_line;
+  } else {
+    out += ansi::reset_colours;
+    // Below the program's screen, scrolling it up by a row if the terminal
+    // has no row below it.
+    if (size_.rows > rows) {
+      move_to(1, rows + 1, out);
+    } else {
+      move_to(1, rows, out);
+      out += '\n';
+    }
+  }
+  state_ = State::unknown;
+  colours_known_ = false;
+  cursor_x_ = cursor_y_ = unknown_position;
+}
+
+void Renderer::repaint_from_blank(const Screen& screen, std::string& out) {
+  // Where erase sequences fill with the current background, the blank
+  // screen costs a few bytes instead of two thousand blanks. On a larger
+  // terminal the area beyond the 80x25 screen takes the same background,
+  // as the rest of a PC monitor would.
+  const Colours blank = screen.cell(1, 1).colours;
+  out += ansi::cursor_home;
+  cursor_x_ = cursor_y_ = 1;
+  colours_known_ = false;
+  outside_bg_ = blank.bg;
+  state_ = State::screen;
+  if (options_.erase_fills_background) {
+    set_colours(blank, out);
+    out += ansi::erase_screen;
+    shown_.fill(Cell{' ', blank});
+    return;
+  }
+  // Erasing shows the terminal's own background: it only clears what was
+  // there, and every cell is then written, blanks as blanks.
+  out += ansi::reset_colours;
+  out += ansi::erase_screen;
+  shown_.fill(unknown_cell);
+  paint_outside(out);
+}
+
+// Writes blanks on the screen's background beyond the 80x25 screen, where
+// erasing cannot paint it.
+void Renderer::paint_outside(std::string& out) {
+  for (int row = 1; row <= size_.rows; ++row) {
+    const int first = row <= rows ? columns + 1 : 1;
+    if (first > size_.columns) continue;
+    move_to(first, row, out);
+    set_background({light_gray, static_cast<std::uint8_t>(outside_bg_)}, out);
+    out.append(static_cast<std::size_t>(size_.columns - first + 1), ' ');
+    // Past the last column terminals differ in where the cursor is.
+    cursor_x_ = cursor_y_ = unknown_position;
+  }
+}
+
+void Renderer::show_notice(ConsoleSize size, std::string& out) {
+  const std::array<std::string, 2> notice = too_small_notice(size);
+  out += ansi::reset_colours;
+  out += ansi::cursor_home;
+  out += ansi::erase_screen;
+  out += notice[0];
+  out += ansi::new_line;
+  out += notice[1];
+  state_ = State::notice;
+  colours_known_ = false;
+  cursor_x_ = cursor_y_ = unknown_position;
+}
+
+// The index of the first cell from which every cell to the end of the
+// screen is blank on the background of the last cell.
+int Renderer::blank_tail_start(const Screen& screen) const {
+  const int background = screen.cell(columns, rows).colours.bg;
+  int start = columns * rows;
+  while (start > 0) {
+    const Cell& cell = screen.cell((start - 1) % columns + 1, (start - 1) / columns + 1);
+    if (!is_blank(cell.ch) || cell.colours.bg != background) break;
+    --start;
+  }
+  return start;
+}
+
+Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blank_tail, std::string& out) {
+  for (int column = 1; column <= columns; ++column) {
+    const Cell& wanted = screen.cell(column, row);
+    if (looks_same(shown_[cell_index(column, row)], wanted)) continue;
+    const bool may_erase = options_.erase_fills_background;
+    if (may_erase && cell_index(column, row) >= blank_tail && try_erase_to_end(screen, column, row, out)) {
+      return RowUpdate::erased_to_end;
+    }
+    if (may_erase && is_blank(wanted.ch)) {
+      const int erased_up_to = try_erase_blank_run(screen, column, row, out);
+      if (erased_up_to != 0) {
+        column = erased_up_to;
+        continue;
+      }
+    }
+    if (cursor_y_ == row && cursor_x_ != unknown_position && cursor_x_ < column &&
+        cheaper_to_rewrite(screen, row, cursor_x_, column, cheapest_move(column, row).size())) {
+      while (cursor_x_ < column) write_cell(screen.cell(cursor_x_, row), out);
+    }
+    move_to(column, row, out);
+    write_cell(wanted, out);
+  }
+  return RowUpdate::done;
+}
+
+// From (column, row) on, every cell is to be blank on one background. One
+// erase-to-end does it where it touches nothing that must stay: the whole
+// terminal is the screen, or what lies beyond the screen has that
+// background already. Worth it only when several cells change.
+bool Renderer::try_erase_to_end(const Screen& screen, int column, int row, std::string& out) {
+  const Cell blank{' ', screen.cell(column, row).colours};
+  const bool whole_terminal = size_.columns == columns && size_.rows == rows;
+  if (!whole_terminal && blank.colours.bg != outside_bg_) return false;
+  int changed = 0;
+  constexpr int enough = 4;
+  for (int index = cell_index(column, row); index < columns * rows && changed < enough; ++index) {
+    if (!looks_same(shown_[index], blank)) ++changed;
+  }
+  if (changed < enough) return false;
+  move_to(column, row, out);
+  set_background(blank.colours, out);
+  out += ansi::erase_to_end;
+  for (int index = cell_index(column, row); index < columns * rows; ++index) shown_[index] = blank;
+  return true;
+}
+
+// Where the changed cell at `column` starts a run of blanks on one
+// background, erases the run up to its last changed cell in place when
+// that is shorter than writing blanks. Returns the last column erased, or
+// 0 when nothing was.
+int Renderer::try_erase_blank_run(const Screen& screen, int column, int row, std::string& out) {
+  const Colours blank = screen.cell(column, row).colours;
+  int last_changed = column;
+  int changed = 0;
+  for (int c = column; c <= columns; ++c) {
+    const Cell& wanted = screen.cell(c, row);
+    if (!is_blank(wanted.ch) || wanted.colours.bg != blank.bg) break;
+    if (!looks_same(shown_[cell_index(c, row)], wanted)) {
+      last_changed = c;
+      ++changed;
+    }
+  }
+  const int count = last_changed - column + 1;
+  const std::string erase = csi(count, 'X');
+  if (static_cast<std::size_t>(changed) <= erase.size()) return 0;
+  move_to(column, row, out);
+  set_background(blank, out);
+  out += erase;
+  for (int c = column; c <= last_changed; ++c) shown_[cell_index(c, row)] = Cell{' ', blank};
+  return last_changed;
+}
+
+// Erasing shows no foreground, so only the background needs to be right.
+void Renderer::set_background(Colours blank, std::string& out) {
+  set_colours(colours_known_ ? Colours{pen_.fg, blank.bg} : blank, out);
+}
+
+// Whether sending the unchanged cells [from, to) again costs fewer bytes
+// than a cursor movement of `move_cost` bytes over them.
+bool Renderer::cheaper_to_rewrite(const Screen& screen, int row, int from, int to, std::size_t move_cost) const {
+  if (!colours_known_) return false;
+  std::size_t cost = 0;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = screen.cell(column, row);
+    const bool same_pen = is_blank(cell.ch) ? cell.colours.bg == pen_.bg : cell.colours == pen_;
+    if (!same_pen) return false;
+    cost += glyphs::utf8_length(cell.ch);
+    if (cost >= move_cost) return false;
+  }
+  return true;
+}
+
+void Renderer::write_cell(const Cell& cell, std::string& out) {
+  if (!(is_blank(cell.ch) && colours_known_ && pen_.bg == cell.colours.bg)) set_colours(cell.colours, out);
+  glyphs::append_utf8(out, cell.ch);
+  shown_[cell_index(cursor_x_, cursor_y_)] = cell;
+  // Past the last column terminals differ in where the cursor is.
+  if (++cursor_x_ > columns) cursor_x_ = cursor_y_ = unknown_position;
+}
+
+void Renderer::set_colours(Colours wanted, std::string& out) {
+  const bool fg_changes = !colours_known_ || wanted.fg != pen_.fg;
+  const bool bg_changes = !colours_known_ || wanted.bg != pen_.bg;
+  if (!fg_changes && !bg_changes) return;
+  out += colours_known_ ? ansi::csi : ansi::reset_then;
+  if (fg_changes) append_number(out, sgr_foreground(wanted.fg));
+  if (fg_changes && bg_changes) out += ';';
+  if (bg_changes) append_number(out, sgr_background(wanted.bg));
+  out += 'm';
+  pen_ = wanted;
+  colours_known_ = true;
+}
+
+void Renderer::move_to(int column, int row, std::string& out) {
+  if (cursor_x_ == column && cursor_y_ == row) return;
+  out += cheapest_move(column, row);
+  cursor_x_ = column;
+  cursor_y_ = row;
+}
+
+std::string Renderer::cheapest_move(int column, int row) const {
+  std::string best(ansi::csi);
+  if (row != 1 || column != 1) append_number(best, row);
+  if (column != 1) {
+    best += ';';
+    append_number(best, column);
+  }
+  best += 'H';
+  if (cursor_x_ == unknown_position) return best;
+
+  std::string vertical;
+  const int dy = row - cursor_y_;
+  if (dy == 1)
+    vertical = "\n";  // output is raw: a plain line feed keeps the column
+  else if (dy > 1)
+    vertical = csi(dy, 'B');
+  else if (dy < 0)
+    vertical = csi(-dy, 'A');
+
+  std::string horizontal;
+  const int dx = column - cursor_x_;
+  if (dx != 0) {
+    horizontal = "\r";
+    if (column != 1) horizontal += csi(column - 1, 'C');
+    std::string alternative = dx > 0 ? csi(dx, 'C') : (dx >= -3 ? std::string(-dx, '\b') : csi(-dx, 'D'));
+    if (alternative.size() < horizontal.size()) horizontal = alternative;
+    std::string absolute = csi(column, 'G');
+    if (absolute.size() < horizontal.size()) horizontal = absolute;
+  }
+  if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
+  return best;
+}
+
+}  // namespace console::terminal

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/core/notice.hpp"
+#include "console/core/screen.hpp"
+
+namespace console::terminal {
+
+// What the renderer may rely on in the terminal, as its description says.
+struct RendererOptions {
+  // Erasing (ED, ECH) fills with the current background colour (terminfo's
+  // bce). Where it does not, blanks are written as blanks.
+  bool erase_fills_background = true;
+};
+
+// Turns the screen model into the bytes that show it on a terminal that
+// understands the usual ANSI sequences and 16-colour SGR. It remembers what
+// the terminal shows, so each frame sends only the cells that changed, skips
+// colour codes that would not change anything, and moves the cursor by the
+// shortest sequence. Pure: nothing here touches a file descriptor.
+class Renderer {
+ public:
+  explicit Renderer(RendererOptions options = {}) : options_(options) {}
+
+  // Appends to `out` what brings the terminal to `screen`: the 80x25 screen
+  // at the top-left of a terminal at least that large (the rest cleared to
+  // the screen's background), or
+  // a short notice on a smaller one.
+  void render(const Screen& screen, ConsoleSize size, std::string& out);
+
+  // Forgets what the terminal shows (after a resize, or when another
+  // program had the terminal): the next frame repaints everything.
+  void invalidate() { state_ = State::unknown; }
+
+  // Appends what leaves the last frame in place and the terminal's colours
+  // and cursor ready for the shell: default colours, the cursor at the start
+  // of the row below the program's screen. Nothing once already released.
+  void release(std::string& out);
+
+ private:
+  enum class State { unknown, notice, screen };
+  static constexpr int unknown_position = 0;
+
+  enum class RowUpdate { done, erased_to_end };
+
+  void repaint_from_blank(const Screen& screen, std::string& out);
+  void paint_outside(std::string& out);
+  void show_notice(ConsoleSize size, std::string& out);
+  int blank_tail_start(const Screen& screen) const;
+  RowUpdate update_row(const Screen& screen, int row, int blank_tail, std::string& out);
+  bool try_erase_to_end(const Screen& screen, int column, int row, std::string& out);
+  int try_erase_blank_run(const Screen& screen, int column, int row, std::string& out);
+  void set_background(Colours blank, std::string& out);
+  bool cheaper_to_rewrite(const Screen& screen, int row, int from, int to, std::size_t move_cost) const;
+  void write_cell(const Cell& cell, std::string& out);
+  void set_colours(Colours wanted, std::string& out);
+  void move_to(int column, int row, std::string& out);
+  std::string cheapest_move(int column, int row) const;
+
+  RendererOptions options_;
+  std::array<Cell, columns * rows> shown_{};
+  State state_ = State::unknown;
+  ConsoleSize size_;
+  int outside_bg_ = 0;  // the background beyond the 80x25 screen
+  bool colours_known_ = false;
+  Colours pen_;
+  int cursor_x_ = unknown_position;
+  int cursor_y_ = unknown_position;
+};
+
+}  // namespace console::terminal

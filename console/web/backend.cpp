@@ -1,0 +1,153 @@
+// The console in a browser page: the screen painted into a canvas and
+// mirrored as text, keys from the page's keyboard events, the tone through
+// Web Audio. The program's waits become waits of the page: the program's
+// stack is put aside (Asyncify) while the page runs its events, so nothing
+// runs between keys but the cursor's blink.
+#include <emscripten.h>
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "console/core/backend.hpp"
+#include "console/core/glyphs.hpp"
+#include "console/core/keyboard.hpp"
+#include "console/web/paint.hpp"
+#include "console/web/keys.hpp"
+
+// The page's side, in page.js.
+EM_JS(void, page_paint, (const std::uint8_t* rgba, int x, int y, int width, int height),
+      { page.paint(rgba, x, y, width, height); });
+EM_JS(void, page_set_line, (int row, const char* utf8), { page.setLine(row, UTF8ToString(utf8)); });
+EM_JS(void, page_set_cursor, (int column, int row, int rgb), { page.setCursor(column, row, rgb); });
+EM_JS(void, page_sound, (int hz), { page.sound(hz); });
+EM_JS(void, page_nosound, (), { page.nosound(); });
+EM_JS(void, page_show_ended, (), { page.showEnded(); });
+EM_ASYNC_JS(void, page_next_key, (), { await page.nextKey(); });
+
+namespace console::web {
+namespace {
+
+// Keys that arrived from the page since the program last looked at the
+// keyboard. It holds as many as the keyboard buffer they go on to, which
+// has the say on what is dropped; beyond that (never reached by typing)
+// keys are dropped here.
+class ArrivedKeys {
+ public:
+  static constexpr std::size_t capacity = KeyBuffer::capacity;
+
+  void add(key::Code code) {
+    if (codes_.size() < capacity) codes_.push_back(code);
+  }
+  void move_to(KeyBuffer& keys) {
+    keys.append(codes_.begin(), codes_.end());
+    codes_.clear();
+  }
+  bool empty() const { return codes_.empty(); }
+  void clear() { codes_.clear(); }
+
+ private:
+  std::deque<key::Code> codes_;
+};
+
+ArrivedKeys arrived_keys;
+
+// The cursor's colour is the foreground of the cell it is on, as on a VGA.
+int cursor_rgb(const Screen& screen) {
+  const Cell& under = screen.cell(screen.cursor_column(), screen.cursor_row());
+  return static_cast<int>(vga_palette[under.colours.fg & 0x0F]);
+}
+
+class Page final : public Backend {
+ public:
+  Page() { arrived_keys.clear(); }
+
+  void poll_keys(const Screen& screen, KeyBuffer& keys) override {
+    present(screen);
+    arrived_keys.move_to(keys);
+  }
+
+  void wait_for_key(const Screen& screen, KeyBuffer& keys) override {
+    present(screen);
+    while (arrived_keys.empty()) page_next_key();
+    arrived_keys.move_to(keys);
+  }
+
+  void sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) override {
+    present(screen);
+    emscripten_sleep(static_cast<unsigned>(duration.count()));
+    arrived_keys.move_to(keys);
+  }
+
+  void sound(unsigned hz) override { page_sound(static_cast<int>(hz)); }
+  void nosound() override { page_nosound(); }
+
+  void finish(const Screen& screen) override {
+    page_nosound();
+    present(screen);
+    page_show_ended();
+  }
+
+ private:
+  void present(const Screen& screen) {
+    const Rect changed = frame_.paint(screen);
+    if (!changed.empty()) {
+      page_paint(frame_.rgba(), changed.x, changed.y, changed.width, changed.height);
+      mirror_rows(screen, changed);
+    }
+    page_set_cursor(screen.cursor_column(), screen.cursor_row(), cursor_rgb(screen));
+  }
+
+  // The text of each changed row, for the page's text mirror.
+  void mirror_rows(const Screen& screen, const Rect& changed) {
+    const int first = changed.y / glyph_height + 1;
+    const int last = (changed.y + changed.height) / glyph_height;
+    for (int row = first; row <= last; ++row) {
+      std::string text = screen.row_text(row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      std::string utf8;
+      for (char ch : text) glyphs::append_utf8(utf8, ch);
+      page_set_line(row, utf8.c_str());
+    }
+  }
+
+  Frame frame_;
+};
+
+constexpr int shift_bit = 1, ctrl_bit = 2, alt_bit = 4;
+constexpr int caps_lock_bit = 1, num_lock_bit = 2;
+
+}  // namespace
+}  // namespace console::web
+
+// Where the page writes the KeyboardEvent.code of a key before passing it
+// to progresija_key (the longest is "NumpadMultiply").
+constexpr int key_name_capacity = 32;
+char key_name[key_name_capacity];
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* progresija_key_name() { return key_name; }
+extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key_name_capacity() { return key_name_capacity; }
+
+// Called by the page for each key pressed: `code` is KeyboardEvent.code.
+// Returns 1 when the key gives a PC key code (it is then waiting for the
+// program), 0 for keys that give none (Shift alone, keys a PC lacks).
+extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int modifiers, int locks) {
+  using namespace console;
+  using namespace console::web;
+  const auto place = physical_key_of_code(code);
+  if (!place) return 0;
+  const keyboard::Modifiers held{(modifiers & shift_bit) != 0, (modifiers & ctrl_bit) != 0, (modifiers & alt_bit) != 0};
+  const keyboard::Locks set{(locks & caps_lock_bit) != 0, (locks & num_lock_bit) != 0};
+  const auto pc_code = keyboard::code_of(*place, held, set);
+  if (!pc_code) return 0;
+  arrived_keys.add(*pc_code);
+  return 1;
+}
+
+namespace console {
+
+std::unique_ptr<Backend> open_backend() { return std::make_unique<web::Page>(); }
+
+}  // namespace console

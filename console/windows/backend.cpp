@@ -1,0 +1,323 @@
+#include "console/windows/backend.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "console/core/exit_status.hpp"
+#include "console/core/glyphs.hpp"
+#include "console/core/keys.hpp"
+#include "console/windows/keys.hpp"
+
+namespace console {
+
+std::unique_ptr<Backend> open_backend() { return std::make_unique<windows::WindowsConsole>(); }
+
+namespace windows {
+
+static_assert(control_key::right_alt == RIGHT_ALT_PRESSED && control_key::left_alt == LEFT_ALT_PRESSED &&
+              control_key::right_ctrl == RIGHT_CTRL_PRESSED && control_key::left_ctrl == LEFT_CTRL_PRESSED &&
+              control_key::shift == SHIFT_PRESSED && control_key::num_lock == NUMLOCK_ON &&
+              control_key::scroll_lock == SCROLLLOCK_ON && control_key::caps_lock == CAPSLOCK_ON &&
+              control_key::enhanced_key == ENHANCED_KEY && virtual_key::menu == VK_MENU);
+
+namespace {
+
+// How many input records one read takes; more wait for the next read.
+constexpr DWORD input_batch = 64;
+
+// A close, log-off or shut-down event ends the process as soon as its
+// handler returns, with no exit status of the program's own. The handler
+// holds on for this long instead (Windows allows about five seconds), while
+// the program gives the console back and ends by itself.
+constexpr DWORD close_grace_ms = 4000;
+
+// Ctrl-C, Ctrl-Break and the console window closing reach the program on a
+// thread of their own, through the console control handler. The handler
+// only records what happened and wakes the waiting program, which ends
+// itself in its own time.
+struct ControlEvents {
+  std::atomic<int> quit_status{0};
+  HANDLE wake = nullptr;  // set when quit_status is
+};
+ControlEvents control_events;
+
+BOOL WINAPI on_control_event(DWORD event) {
+  int status = 0;
+  bool closing = false;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: status = exit_status::interrupted; break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      status = exit_status::console_lost;
+      closing = true;
+      break;
+    default: return FALSE;
+  }
+  int none = 0;
+  control_events.quit_status.compare_exchange_strong(none, status);
+  SetEvent(control_events.wake);
+  if (closing) Sleep(close_grace_ms);
+  return TRUE;
+}
+
+WORD attribute_of(Colours colours) {
+  constexpr unsigned background_shift = 4;
+  return static_cast<WORD>(colours.fg | (colours.bg << background_shift));
+}
+
+Colours colours_of(WORD attribute) {
+  constexpr unsigned foreground_mask = 0x0F, background_mask = 0x07, background_shift = 4;
+  return {static_cast<std::uint8_t>(attribute & foreground_mask),
+          static_cast<std::uint8_t>((attribute >> background_shift) & background_mask)};
+}
+
+CHAR_INFO char_info_of(const Cell& cell) {
+  CHAR_INFO info{};
+  info.Char.UnicodeChar = static_cast<WCHAR>(glyphs::unicode_of(static_cast<unsigned char>(cell.ch)));
+  info.Attributes = attribute_of(cell.colours);
+  return info;
+}
+
+KeyEvent key_event_of(const KEY_EVENT_RECORD& record) {
+  return {.key_down = record.bKeyDown != FALSE,
+          .virtual_key = record.wVirtualKeyCode,
+          .scan_code = record.wVirtualScanCode,
+          .character = static_cast<char16_t>(record.uChar.UnicodeChar),
+          .control_state = record.dwControlKeyState};
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != FALSE;
+}
+
+int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
+
+}  // namespace
+
+WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+  if (!is_console(input_) || !is_console(output_)) throw NoConsole("standard input and output must be a terminal");
+  if (!GetConsoleMode(input_, &original_input_mode_) || !GetConsoleScreenBufferInfo(output_, &original_))
+    throw NoConsole("cannot read the console's modes");
+  WORD under_cursor = original_.wAttributes;
+  DWORD read = 0;
+  if (!ReadConsoleOutputAttribute(output_, &under_cursor, 1, original_.dwCursorPosition, &read) || read != 1)
+    under_cursor = original_.wAttributes;
+  start_colours_ = colours_of(under_cursor);
+  control_events.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  take_over();
+}
+
+WindowsConsole::~WindowsConsole() {
+  if (!finished_) give_back();
+}
+
+void WindowsConsole::take_over() {
+  // Every key reaches the program as a key event: no line editing, no echo,
+  // and Ctrl-C as a key rather than a signal. Resizes come as events.
+  constexpr DWORD kept = ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
+  SetConsoleMode(input_, (original_input_mode_ & kept) | ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT);
+  SetConsoleCtrlHandler(on_control_event, TRUE);
+  // A buffer smaller than the screen is made large enough where the
+  // console allows it; a smaller window shows the notice instead.
+  const COORD size = original_.dwSize;
+  if (size.X < columns || size.Y < rows)
+    SetConsoleScreenBufferSize(output_, COORD{std::max<SHORT>(size.X, columns), std::max<SHORT>(size.Y, rows)});
+  taken_ = true;
+}
+
+void WindowsConsole::give_back() {
+  if (!taken_) return;
+  SetConsoleTextAttribute(output_, original_.wAttributes);
+  SetConsoleMode(input_, original_input_mode_);
+  SetConsoleCtrlHandler(on_control_event, FALSE);
+  taken_ = false;
+}
+
+WindowsConsole::View WindowsConsole::read_view() const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return view_;
+  const SMALL_RECT window = info.srWindow;
+  return {COORD{window.Left, window.Top}, ConsoleSize{window.Right - window.Left + 1, window.Bottom - window.Top + 1},
+          info.dwSize};
+}
+
+void WindowsConsole::present(const Screen& screen) {
+  last_screen_ = &screen;
+  const View view = read_view();
+  const bool moved = !(view == view_);
+  view_ = view;
+  if (view_.size.columns < columns || view_.size.rows < rows) {
+    if (shown_kind_ != Shown::notice || moved) show_notice();
+    return;
+  }
+  if (shown_kind_ != Shown::screen || moved) repaint_whole(screen);
+  write_changed_rows(screen);
+  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(view_.origin.X + screen.cursor_column() - 1),
+                                          static_cast<SHORT>(view_.origin.Y + screen.cursor_row() - 1)});
+}
+
+// Fills the visible window in `attribute`, row by row: in a buffer wider
+// than the window, what lies beside it stays.
+void WindowsConsole::fill_view(WORD attribute) {
+  for (int row = 0; row < view_.size.rows; ++row) {
+    const COORD start{view_.origin.X, static_cast<SHORT>(view_.origin.Y + row)};
+    const DWORD length = static_cast<DWORD>(view_.size.columns);
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(output_, L' ', length, start, &written);
+    FillConsoleOutputAttribute(output_, attribute, length, start, &written);
+  }
+}
+
+// The console's window shows the screen's first colours everywhere, as the
+// rest of a PC monitor would, and then every cell of the screen.
+void WindowsConsole::repaint_whole(const Screen& screen) {
+  const Colours blank = screen.cell(1, 1).colours;
+  fill_view(attribute_of(blank));
+  shown_.fill(Cell{' ', blank});
+  shown_kind_ = Shown::screen;
+  for (int row = 1; row <= rows; ++row) write_cells(screen, row, 1, columns);
+}
+
+void WindowsConsole::write_changed_rows(const Screen& screen) {
+  for (int row = 1; row <= rows; ++row) {
+    int first = 0, last = 0;
+    for (int column = 1; column <= columns; ++column) {
+      if (shown_[cell_index(column, row)] == screen.cell(column, row)) continue;
+      if (first == 0) first = column;
+      last = column;
+    }
+    if (first != 0) write_cells(screen, row, first, last);
+  }
+}
+
+void WindowsConsole::write_cells(const Screen& screen, int row, int first, int last) {
+  std::array<CHAR_INFO, columns> line{};
+  const int count = last - first + 1;
+  for (int i = 0; i < count; ++i) {
+    const Cell& cell = screen.cell(first + i, row);
+    line[i] = char_info_of(cell);
+    shown_[cell_index(first + i, row)] = cell;
+  }
+  const SHORT left = static_cast<SHORT>(view_.origin.X + first - 1);
+  const SHORT top = static_cast<SHORT>(view_.origin.Y + row - 1);
+  SMALL_RECT area{left, top, static_cast<SHORT>(left + count - 1), top};
+  if (!WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area)) lost_ = true;
+}
+
+void WindowsConsole::show_notice() {
+  fill_view(original_.wAttributes);
+  const std::array<std::string, 2> notice = too_small_notice(view_.size);
+  for (std::size_t line = 0; line < notice.size(); ++line) {
+    const std::wstring text(notice[line].begin(), notice[line].end());
+    const COORD start{view_.origin.X, static_cast<SHORT>(view_.origin.Y + static_cast<SHORT>(line))};
+    DWORD written = 0;
+    WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), start, &written);
+  }
+  SetConsoleCursorPosition(output_, COORD{view_.origin.X, static_cast<SHORT>(view_.origin.Y + notice.size())});
+  shown_kind_ = Shown::notice;
+}
+
+void WindowsConsole::poll_keys(const Screen& screen, KeyBuffer& keys) {
+  // What was written shows before the keyboard is looked at, even when keys
+  // typed ahead mean the program never waits.
+  present(screen);
+  wait_once(keys, 0);
+}
+
+void WindowsConsole::wait_for_key(const Screen& screen, KeyBuffer& keys) {
+  present(screen);
+  while (keys.empty()) wait_once(keys, INFINITE);
+}
+
+void WindowsConsole::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
+  present(screen);
+  const auto end = Clock::now() + duration;
+  if (tone_hz_ != 0 && duration.count() == 0) {
+    // A tone for no time is the bell: the console's own, where the console
+    // acts on control characters rather than showing them.
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(output_, &mode) && (mode & ENABLE_PROCESSED_OUTPUT) != 0)
+      WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+  } else if (tone_hz_ != 0) {
+    // Beep sounds the tone and returns when it has sounded; keys typed
+    // meanwhile wait in the console's input. Wine's Beep returns at once,
+    // unlike the documented one, so the rest of the delay is waited below.
+    Beep(tone_hz_, static_cast<DWORD>(duration.count()));
+  }
+  tone_hz_ = 0;
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    wait_once(keys, static_cast<DWORD>(left.count()));
+  }
+  wait_once(keys, 0);
+}
+
+void WindowsConsole::finish(const Screen& screen) {
+  if (finished_) return;
+  nosound();
+  if (taken_ && !lost_) {
+    present(screen);
+    // The cursor goes to the start of the row below the screen, scrolling
+    // the buffer up by a row where it has none below.
+    SetConsoleTextAttribute(output_, original_.wAttributes);
+    const SHORT below = static_cast<SHORT>(view_.origin.Y + (shown_kind_ == Shown::screen ? rows : 2));
+    if (below < view_.buffer.Y) {
+      SetConsoleCursorPosition(output_, COORD{view_.origin.X, below});
+    } else {
+      SetConsoleCursorPosition(output_, COORD{view_.origin.X, static_cast<SHORT>(below - 1)});
+      DWORD written = 0;
+      WriteConsoleW(output_, L"\n", 1, &written, nullptr);
+    }
+  }
+  give_back();
+  finished_ = true;
+}
+
+void WindowsConsole::quit_if_asked() const {
+  if (lost_) throw Quit{exit_status::console_lost};
+  if (const int status = control_events.quit_status.load(); status != 0) throw Quit{status};
+}
+
+void WindowsConsole::wait_once(KeyBuffer& keys, DWORD timeout) {
+  quit_if_asked();
+  const std::array<HANDLE, 2> handles{input_, control_events.wake};
+  const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+  if (woken == WAIT_FAILED) throw Quit{exit_status::console_lost};
+  if (woken == WAIT_OBJECT_0) read_input(keys);
+  quit_if_asked();
+}
+
+void WindowsConsole::read_input(KeyBuffer& keys) {
+  DWORD pending = 0;
+  if (!GetNumberOfConsoleInputEvents(input_, &pending)) throw Quit{exit_status::console_lost};
+  if (pending == 0) return;
+  std::array<INPUT_RECORD, input_batch> records{};
+  DWORD count = 0;
+  if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &count))
+    throw Quit{exit_status::console_lost};
+  for (DWORD i = 0; i < count; ++i) {
+    const INPUT_RECORD& record = records[i];
+    if (record.EventType == KEY_EVENT) {
+      take_key(record.Event.KeyEvent, keys);
+    } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      shown_kind_ = Shown::nothing;
+      if (last_screen_) present(*last_screen_);
+    }
+  }
+}
+
+void WindowsConsole::take_key(const KEY_EVENT_RECORD& event, KeyBuffer& keys) {
+  const std::optional<key::Code> code = code_of(key_event_of(event));
+  if (!code) return;
+  // With processed input off Ctrl-C arrives as a key, which ends the
+  // program as the control handler would.
+  if (*code == key::ctrl_c) throw Quit{exit_status::interrupted};
+  for (WORD repeat = 0; repeat < std::max<WORD>(event.wRepeatCount, 1); ++repeat) keys.push_back(*code);
+}
+
+}  // namespace windows
+}  // namespace console

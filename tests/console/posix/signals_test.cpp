@@ -1,0 +1,350 @@
+// The real program on a pseudo-terminal, from outside: signals, stops that
+// cannot happen, a terminal that stops reading, floods of input, and output
+// on another terminal. Each case checks the terminal is given back exactly.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_on_pty.hpp"
+#include "tests/support/vt_emulator.hpp"
+
+namespace {
+
+using testing_pty::Ending;
+using testing_pty::exited_with;
+using testing_pty::killed_by;
+using testing_pty::Millis;
+using testing_pty::Options;
+using testing_pty::ProgramOnPty;
+using testing_pty::same_modes;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view ctrl_c = "\x03";
+constexpr std::string_view ctrl_z = "\x1a";
+constexpr std::string_view esc = "\x1b";
+constexpr std::string_view menu_title = "Izvelieties formulu!";
+constexpr std::string_view push_kitty_keys = "\x1b[>1u";
+constexpr std::string_view pop_kitty_keys = "\x1b[<u";
+constexpr std::string_view reset_colours = "\x1b[0m";
+
+void pause_for(Millis time) { std::this_thread::sleep_for(time); }
+
+bool raw(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+// A figure for the report, not a check: printed with the test's output.
+void report(const std::string& figure) {
+  std::printf("[ figure   ] %s\n", figure.c_str());
+  ::testing::Test::RecordProperty("figure", figure);
+}
+
+#define EXPECT_ENDING(program, expected, ...)                                 \
+  do {                                                                        \
+    const std::optional<Ending> ending = (program).wait_for_end(__VA_ARGS__); \
+    ASSERT_TRUE(ending.has_value()) << "the program did not end";             \
+    EXPECT_EQ(*ending, expected) << testing_pty::describe(*ending);           \
+  } while (false)
+
+struct SignalCase {
+  int number;
+  Ending ending;
+};
+
+std::string signal_name(int number) { return strsignal(number); }
+
+// Every signal whose default action ends a process. The program handles
+// some itself and ends by exit status; every other one restores the
+// terminal in its handler and ends the process by the signal.
+std::vector<SignalCase> terminating_signals() {
+  std::vector<SignalCase> cases = {
+      {SIGHUP, exited_with(129)},
+      {SIGINT, exited_with(130)},
+      {SIGTERM, exited_with(143)},
+      {SIGPIPE, exited_with(129)},  // the terminal went away
+  };
+  for (int number :
+       {SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1,  SIGUSR2,      SIGALRM, SIGSTKFLT,
+        SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR, SIGSYS,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX})
+    cases.push_back({number, killed_by(number)});
+  return cases;
+}
+
+TEST(ProgramOnPty, EveryTerminatingSignalGivesTheTerminalBackAndEndsAsThatSignal) {
+  for (const SignalCase& c : terminating_signals()) {
+    SCOPED_TRACE(signal_name(c.number));
+    ProgramOnPty program(Options{.kitty = true});
+    const termios before = program.modes_at_start();
+    ASSERT_TRUE(program.wait_for_menu());
+    ASSERT_TRUE(program.wait_for_output(push_kitty_keys));
+    program.read_until_quiet(Millis{20});
+    ASSERT_TRUE(raw(program.modes()));
+    const std::size_t mark = program.output().size();
+    kill(program.pid(), c.number);
+    EXPECT_ENDING(program, c.ending);
+    program.read_until_quiet(Millis{20});
+    EXPECT_TRUE(same_modes(before, program.modes())) << "the modes are those found at the start";
+    const std::string restore = program.output().substr(mark);
+    EXPECT_NE(restore.find(pop_kitty_keys), std::string::npos) << "the kitty keyboard mode is popped";
+    EXPECT_NE(restore.find(reset_colours), std::string::npos) << "the colours are the terminal's own";
+    testing_vt::VtEmulator vt(80, 25);
+    vt.feed(program.output());
+    EXPECT_TRUE(vt.unknown().empty());
+    EXPECT_EQ(vt.cursor_column(), 1) << "the shell's prompt starts on a line of its own";
+    EXPECT_EQ(vt.cursor_row(), 25) << "below the program's screen";
+    vt.feed("$");
+    EXPECT_EQ(vt.cell(1, 25), (testing_vt::VtCell{U'$', 39, 49})) << "the shell writes in its own colours";
+  }
+}
+
+// Under nohup the hang-up is ignored when the program starts, and stays
+// ignored; the signals nobody ignored still end it.
+TEST(ProgramOnPty, SignalsIgnoredAtTheStartStayIgnored) {
+  ProgramOnPty program(Options{.ignored_signals = {SIGHUP, SIGUSR1}});
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  kill(program.pid(), SIGHUP);
+  kill(program.pid(), SIGUSR1);
+  EXPECT_FALSE(program.wait_for_end(Millis{300})) << "an ignored signal ended the program";
+  EXPECT_TRUE(raw(program.modes()));
+  kill(program.pid(), SIGTERM);
+  EXPECT_ENDING(program, exited_with(128 + SIGTERM));
+}
+
+// Under `xterm -e` or `ssh -t host progresija` no shell can stop the
+// program: the stop is discarded, and the program must not go on with the
+// terminal given back.
+TEST(ProgramOnPty, CtrlZWithNoJobControlTakesTheTerminalBackAtOnce) {
+  ProgramOnPty program;
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  const std::size_t mark = program.output().size();
+  program.type(ctrl_z);
+  EXPECT_TRUE(program.wait_for_output(menu_title, mark, Millis{2000})) << "no repaint after the stop";
+  program.read_until_quiet();
+  EXPECT_NE(program.state(), 'T');
+  EXPECT_TRUE(raw(program.modes())) << "the terminal was left cooked";
+  // Keys come one by one again: e redraws the menu, Esc ends the program.
+  const std::size_t before_e = program.output().size();
+  program.type("e");
+  EXPECT_TRUE(program.wait_for_output(menu_title, before_e, Millis{2000}));
+  program.type(esc);
+  EXPECT_ENDING(program, exited_with(0));
+}
+
+std::optional<char> state_after(ProgramOnPty& program, Millis time) {
+  const auto end = Clock::now() + time;
+  while (Clock::now() < end) program.read_until_quiet(Millis{10});
+  return program.state();
+}
+
+// With a shell's job control stops do happen; a storm of stops and
+// continues ends with the program running, and a later continue (fg)
+// does not stop it again.
+TEST(ProgramOnPty, StopsAndContinuesAreCoalescedAndTheLastOneWins) {
+  ProgramOnPty program(Options{.job_control = true});
+  const termios before = program.modes_at_start();
+  ASSERT_TRUE(program.wait_for_menu());
+  kill(program.pid(), SIGTSTP);
+  EXPECT_EQ(state_after(program, Millis{300}), 'T') << "a stop with job control stops the program";
+  EXPECT_TRUE(same_modes(before, program.modes())) << "the modes are given back while stopped";
+  kill(program.pid(), SIGCONT);
+  EXPECT_NE(state_after(program, Millis{300}), 'T');
+  EXPECT_TRUE(raw(program.modes()));
+
+  for (int k = 0; k < 2000; ++k) {
+    kill(program.pid(), SIGTSTP);
+    kill(program.pid(), SIGCONT);
+  }
+  pause_for(Millis{100});
+  kill(program.pid(), SIGCONT);
+  EXPECT_NE(state_after(program, Millis{300}), 'T') << "still stopped after the storm and fg";
+  for (int fg = 0; fg < 3; ++fg) {
+    kill(program.pid(), SIGCONT);
+    EXPECT_NE(state_after(program, Millis{200}), 'T') << "fg number " << fg << " stopped it again";
+  }
+  EXPECT_TRUE(raw(program.modes()));
+  program.type(esc);
+  EXPECT_ENDING(program, exited_with(0));
+  EXPECT_TRUE(same_modes(before, program.modes()));
+}
+
+// A stalled ssh link, a paused tmux client: the terminal takes no more
+// output, and a terminating signal must still end the program at once.
+TEST(ProgramOnPty, SigtermEndsTheProgramWhileItsOutputIsBlocked) {
+  struct Case {
+    const char* name;
+    void (*block)(ProgramOnPty&);
+    void (*unblock)(ProgramOnPty&);
+  };
+  const Case cases[] = {
+      {"the terminal stopped reading",
+       [](ProgramOnPty& program) {
+         // Each resize repaints the whole screen: far more than the
+         // pseudo-terminal holds.
+         for (int k = 0; k < 300; ++k) {
+           program.resize(k % 2 ? 100 : 80, k % 2 ? 40 : 25);
+           pause_for(Millis{2});
+         }
+       },
+       [](ProgramOnPty&) {}},
+      {"output suspended",
+       [](ProgramOnPty& program) {
+         tcflow(program.output_terminal(), TCOOFF);
+         program.resize(100, 40);
+       },
+       [](ProgramOnPty& program) { tcflow(program.output_terminal(), TCOON); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramOnPty program;
+    const termios before = program.modes_at_start();
+    ASSERT_TRUE(program.wait_for_menu());
+    program.read_until_quiet();
+    c.block(program);
+    pause_for(Millis{200});
+    ASSERT_NE(program.state(), 'Z') << "the program ended by itself";
+    const auto sent = Clock::now();
+    kill(program.pid(), SIGTERM);
+    EXPECT_ENDING(program, exited_with(143), Millis{5000}, false);
+    const auto took = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    report(std::string("SIGTERM to exit with output blocked (") + c.name + "): " + std::to_string(took) + " ms");
+    EXPECT_TRUE(same_modes(before, program.modes()));
+    c.unblock(program);
+  }
+}
+
+// Runs the processes on the first processor they may use, while it exists.
+class OneProcessor {
+ public:
+  explicit OneProcessor(std::initializer_list<pid_t> pids) : pids_(pids) {
+    sched_getaffinity(0, sizeof allowed_, &allowed_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    for (pid_t pid : pids_) sched_setaffinity(pid, sizeof one, &one);
+  }
+  ~OneProcessor() {
+    for (pid_t pid : pids_) sched_setaffinity(pid, sizeof allowed_, &allowed_);
+  }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+  cpu_set_t allowed_{};
+};
+
+// Enough resizes to fill any pipe a signal handler could write to, while
+// the program cannot empty it: its output is suspended, so it waits in the
+// middle of a repaint. Once output resumes, the terminating signal that
+// came last must still be known.
+TEST(ProgramOnPty, SigtermAfterAHundredThousandResizesEndsTheProgram) {
+  ProgramOnPty program;
+  const termios before = program.modes_at_start();
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  tcflow(program.output_terminal(), TCOOFF);
+  program.resize(100, 40);
+  pause_for(Millis{50});
+  {
+    // On one processor, with this process yielding after each signal, the
+    // program's handler runs for every one instead of their merging.
+    const OneProcessor shared({getpid(), program.pid()});
+    for (int k = 0; k < 100000; ++k) {
+      kill(program.pid(), SIGWINCH);
+      sched_yield();
+    }
+  }
+  kill(program.pid(), SIGTERM);
+  pause_for(Millis{50});
+  tcflow(program.output_terminal(), TCOON);
+  EXPECT_ENDING(program, exited_with(143));
+  EXPECT_TRUE(same_modes(before, program.modes()));
+}
+
+// What is pasted or poured into the terminal costs bounded memory: keys
+// beyond the keyboard buffer's room are dropped, a line keeps its first 255
+// characters, and the terminal is read on, so Ctrl-C behind the flood ends
+// the program.
+TEST(ProgramOnPty, FloodsOfInputKeepMemoryFlatAndCtrlCEndsThem) {
+  struct Case {
+    const char* name;
+    std::string_view opening;  // the keys that bring the program where the flood goes
+    std::string_view shown;    // what shows it is there
+    char flooded;
+    std::size_t megabytes;
+  };
+  const Case cases[] = {
+      {"letters at the menu", "", "", 'x', 10},
+      {"digits at a prompt", "a", "A1 =", '9', 20},
+  };
+  // A few MB over the resident size at the start.
+  constexpr long allowed_growth_kb = 4096;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramOnPty program;
+    ASSERT_TRUE(program.wait_for_menu());
+    const std::size_t mark = program.output().size();
+    program.type(c.opening);
+    ASSERT_TRUE(program.wait_for_output(c.shown, mark));
+    program.read_until_quiet();
+    const long start_kb = program.resident_kb();
+    const std::string megabyte(1 << 20, c.flooded);
+    for (std::size_t k = 0; k < c.megabytes; ++k) program.type(megabyte);
+    // What the terminal still holds is taken in meanwhile.
+    program.read_until_quiet(Millis{100});
+    const long peak_kb = program.peak_resident_kb();
+    const auto sent = Clock::now();
+    program.type(ctrl_c);
+    EXPECT_ENDING(program, exited_with(130), Millis{30000});
+    const auto took = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    report(std::string(c.name) + ": " + std::to_string(c.megabytes) + " MB, resident " + std::to_string(start_kb) +
+           " kB at the start, high-water mark " + std::to_string(peak_kb) + " kB; Ctrl-C ended it after " +
+           std::to_string(took) + " ms");
+    EXPECT_GT(peak_kb, 0);
+    EXPECT_LT(peak_kb - start_kb, allowed_growth_kb);
+  }
+}
+
+testing_vt::VtEmulator menu_as_shown(ProgramOnPty& program) {
+  EXPECT_TRUE(program.wait_for_output("Press D key"));
+  program.read_until_quiet();
+  testing_vt::VtEmulator vt(80, 25);
+  vt.feed(program.output());
+  return vt;
+}
+
+// `progresija > /dev/pts/N`: the renderer's line feeds keep their column
+// only on a terminal whose output is raw, so the program makes it so.
+TEST(ProgramOnPty, OutputOnAnotherTerminalIsMadeRawThereAndGivenBack) {
+  ProgramOnPty reference;
+  ASSERT_TRUE(reference.wait_for_menu());
+  const testing_vt::VtEmulator expected = menu_as_shown(reference);
+
+  ProgramOnPty program(Options{.separate_output = true});
+  const termios input_before = program.modes_at_start();
+  const termios output_before = program.output_modes_at_start();
+  ASSERT_TRUE(program.wait_for_menu());
+  const testing_vt::VtEmulator shown = menu_as_shown(program);
+  EXPECT_EQ(program.output_modes().c_oflag & OPOST, 0u);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(shown.row_text(row), expected.row_text(row)) << "row " << row;
+  program.type(esc);
+  EXPECT_ENDING(program, exited_with(0));
+  EXPECT_TRUE(same_modes(input_before, program.modes()));
+  EXPECT_TRUE(same_modes(output_before, program.output_modes()));
+}
+
+}  // namespace

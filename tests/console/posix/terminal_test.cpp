@@ -1,0 +1,232 @@
+// The real terminal backend on a pseudo-terminal: modes taken and given
+// back, keys decoded from what the terminal sends, signals, and frames.
+#include "console/posix/backend.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "tests/support/pty_pair.hpp"
+#include "tests/support/vt_emulator.hpp"
+
+namespace console {
+namespace {
+
+using posix::Terminal;
+
+struct PseudoTerminal : ::testing::Test {
+  testing_pty::PtyPair pty;
+  const int slave = pty.slave();
+
+  void SetUp() override {
+    resize(80, 25);
+    answer_query();
+  }
+
+  // What a terminal without the kitty protocol answers to the start-up
+  // query; without it the program waits a moment at its end for an answer.
+  void answer_query() { type("\x1b[?62;22c"); }
+
+  void resize(int columns, int rows) { pty.resize(columns, rows); }
+  void type(std::string_view bytes) { ASSERT_TRUE(pty.type(bytes)); }
+  std::string output() { return pty.output(); }
+  termios modes() const { return pty.modes(); }
+};
+
+using testing_pty::same_modes;
+
+Screen some_screen() {
+  Screen screen;
+  screen.gotoxy(35, 1);
+  screen.textcolor(9);
+  screen.write_direct("Izvelieties formulu!");
+  screen.gotoxy(1, 12);
+  return screen;
+}
+
+TEST_F(PseudoTerminal, TakesRawModeAndGivesBackExactlyTheModesItFound) {
+  const termios before = modes();
+  {
+    Terminal terminal(slave, slave);
+    const termios during = modes();
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  }
+  EXPECT_TRUE(same_modes(before, modes()));
+}
+
+TEST_F(PseudoTerminal, FirstFrameAsksAboutTheKeyboardAndShowsTheScreen) {
+  Terminal terminal(slave, slave);
+  const Screen screen = some_screen();
+  KeyBuffer keys;
+  type("x");
+  terminal.wait_for_key(screen, keys);
+  testing_vt::VtEmulator vt(80, 25);
+  vt.feed(output());
+  EXPECT_TRUE(vt.unknown().empty());
+  ASSERT_GE(vt.private_sequences().size(), 2u);
+  EXPECT_EQ(vt.private_sequences()[0], "?u");
+  EXPECT_EQ(vt.private_sequences()[1], "c");
+  EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
+  EXPECT_EQ(vt.cell(35, 1).fg, 94);
+  EXPECT_EQ(vt.cursor_row(), 12);
+}
+
+TEST_F(PseudoTerminal, DecodesWhatTheTerminalSendsIntoKeysInOrder) {
+  Terminal terminal(slave, slave);
+  const Screen screen;
+  KeyBuffer keys;
+  type("a\x1b[AE\x7f");
+  terminal.wait_for_key(screen, keys);
+  while (keys.size() < 4) terminal.wait_for_key(screen, keys);
+  EXPECT_EQ(keys, (KeyBuffer{key::a, 0x4800, 0x1245, key::backspace}));
+}
+
+TEST_F(PseudoTerminal, ALoneEscBecomesTheEscKeyAfterAShortWait) {
+  Terminal terminal(slave, slave);
+  const Screen screen;
+  KeyBuffer keys;
+  type("\x1b");
+  terminal.wait_for_key(screen, keys);
+  EXPECT_EQ(keys, KeyBuffer{key::esc});
+}
+
+// Keys typed ahead mean the program may never wait, so looking at the
+// keyboard shows what was written: a screen is never skipped.
+TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
+  Terminal terminal(slave, slave);
+  Screen screen = some_screen();
+  KeyBuffer keys;
+  type("ab");
+  usleep(20000);
+  terminal.poll_keys(screen, keys);
+  EXPECT_EQ(keys, (KeyBuffer{key::a, key::b}));
+  screen.gotoxy(1, 3);
+  screen.write_stream("next screen");
+  terminal.poll_keys(screen, keys);
+  testing_vt::VtEmulator vt(80, 25);
+  vt.feed(output());
+  EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
+  EXPECT_EQ(vt.row_text(3).substr(0, 11), "next screen");
+}
+
+TEST_F(PseudoTerminal, KeysTypedDuringADelayAreKept) {
+  Terminal terminal(slave, slave);
+  const Screen screen;
+  KeyBuffer keys;
+  terminal.sound(1000);
+  type("b");
+  terminal.sleep_for(screen, keys, std::chrono::milliseconds(30));
+  terminal.nosound();
+  EXPECT_EQ(keys, KeyBuffer{key::b});
+  EXPECT_NE(output().find('\a'), std::string::npos) << "off the Linux console the tone is the bell";
+}
+
+TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
+  struct Case {
+    const char* name;
+    void (*cause)(PseudoTerminal&);
+    int status;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", [](PseudoTerminal& t) { t.type("\x03"); }, 130},
+      {"kitty Ctrl-C", [](PseudoTerminal& t) { t.type("\x1b[99;5u"); }, 130},
+      {"SIGINT", [](PseudoTerminal&) { raise(SIGINT); }, 130},
+      {"SIGTERM", [](PseudoTerminal&) { raise(SIGTERM); }, 143},
+      {"SIGHUP", [](PseudoTerminal&) { raise(SIGHUP); }, 129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const termios before = modes();
+    answer_query();
+    {
+      Terminal terminal(slave, slave);
+      KeyBuffer keys;
+      c.cause(*this);
+      try {
+        terminal.wait_for_key(Screen(), keys);
+        ADD_FAILURE() << "the wait went on";
+      } catch (const Quit& quit) {
+        EXPECT_EQ(quit.status, c.status);
+      }
+    }
+    EXPECT_TRUE(same_modes(before, modes()));
+    output();
+  }
+}
+
+TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
+  Terminal terminal(slave, slave);
+  KeyBuffer keys;
+  pty.close_master();
+  try {
+    terminal.wait_for_key(Screen(), keys);
+    ADD_FAILURE() << "the wait went on";
+  } catch (const Quit& quit) {
+    EXPECT_EQ(quit.status, 129);
+  }
+}
+
+TEST_F(PseudoTerminal, TheKittyKeyboardProtocolIsSwitchedOnWhenAnsweredAndOffAtTheEnd) {
+  {
+    Terminal terminal(slave, slave);
+    KeyBuffer keys;
+    type("\x1b[?0u\x1b[27u");
+    terminal.wait_for_key(Screen(), keys);
+    EXPECT_EQ(keys, KeyBuffer{key::esc}) << "an Esc in the kitty form is known at once";
+    const std::string during = output();
+    EXPECT_NE(during.find("\x1b[>1u"), std::string::npos);
+    EXPECT_EQ(during.find("\x1b[<u"), std::string::npos);
+  }
+  EXPECT_NE(output().find("\x1b[<u"), std::string::npos);
+}
+
+TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
+  Terminal terminal(slave, slave);
+  const Screen screen = some_screen();
+  KeyBuffer keys;
+  type("x");
+  terminal.wait_for_key(screen, keys);
+  output();
+  resize(100, 40);
+  raise(SIGWINCH);
+  type("y");
+  keys.clear();
+  terminal.wait_for_key(screen, keys);
+  testing_vt::VtEmulator vt(100, 40);
+  vt.feed("old content everywhere");
+  vt.feed(output());
+  EXPECT_EQ(vt.row_text(1).substr(0, 34), std::string(34, ' '));
+  EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
+  // The old content is gone everywhere; beyond the 80x25 screen the
+  // terminal shows the screen's black background.
+  for (const auto& [column, row] : {std::pair{90, 1}, std::pair{10, 30}, std::pair{100, 40}, std::pair{10, 20}}) {
+    SCOPED_TRACE(::testing::Message() << "column " << column << ", row " << row);
+    EXPECT_EQ(vt.cell(column, row), (testing_vt::VtCell{U' ', vt.cell(column, row).fg, 40}));
+  }
+}
+
+TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
+  {
+    Terminal terminal(slave, slave);
+    terminal.finish(some_screen());
+  }
+  testing_vt::VtEmulator vt(80, 25);
+  vt.feed(output());
+  EXPECT_EQ(vt.cursor_row(), 25);
+  EXPECT_EQ(vt.cursor_column(), 1);
+  EXPECT_EQ(vt.row_text(24).substr(0, 1), " ");
+  EXPECT_EQ(vt.cell(1, 25).bg, 49) << "the colours are the terminal's own again";
+}
+
+TEST(TerminalSetUp, RefusesDescriptorsThatAreNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_THROW(Terminal(fds[0], fds[1]), NoConsole);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace console

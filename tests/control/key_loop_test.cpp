@@ -1,0 +1,145 @@
+// The key loop: which keys run what, when it beeps, and how it ends.
+#include <gtest/gtest.h>
+
+#include "console/headless/backend.hpp"
+#include "control/menu.hpp"
+#include "control/program.hpp"
+
+namespace control {
+namespace {
+
+using console::HeadlessBackend;
+using std::chrono::milliseconds;
+namespace key = console::key;
+
+const HeadlessBackend::Tone beep_at(milliseconds start) { return {1000, start, milliseconds(200)}; }
+
+// Counts how the loop uses the keyboard, and can slip a key in between the
+// two peeks of a pass.
+class WatchedKeyboard final : public console::Backend {
+ public:
+  HeadlessBackend script;
+  int polls = 0;
+  int waits = 0;
+  int slip_in_on_poll = -1;  // the poll (counted from 1) before which Esc arrives
+  void poll_keys(const console::Screen& screen, console::KeyBuffer& keys) override {
+    if (++polls == slip_in_on_poll) keys.push_back(key::esc);
+    script.poll_keys(screen, keys);
+  }
+  void wait_for_key(const console::Screen& screen, console::KeyBuffer& keys) override {
+    ++waits;
+    script.wait_for_key(screen, keys);
+  }
+  void sleep_for(const console::Screen& screen, console::KeyBuffer& keys, milliseconds duration) override {
+    script.sleep_for(screen, keys, duration);
+  }
+  void sound(unsigned hz) override { script.sound(hz); }
+  void nosound() override { script.nosound(); }
+  void finish(const console::Screen& screen) override { script.finish(screen); }
+};
+
+struct KeyLoop : ::testing::Test {
+  HeadlessBackend keyboard;
+  console::Console con{keyboard};
+  int run() { return run_program(con); }
+};
+
+TEST_F(KeyLoop, EscEndsAtOnceWithoutABeepAndIsTakenOutOfTheBuffer) {
+  keyboard.type(key::esc);
+  keyboard.type(key::a);  // never read
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(keyboard.tones().empty());
+  EXPECT_EQ(con.bioskey(1), key::a);  // the Esc was taken, what followed is left
+  EXPECT_EQ(con.screen().row_text(1).substr(34, 20), "Izvelieties formulu!");
+}
+
+TEST_F(KeyLoop, EveryKeyButTheFiveBeepsOnceAndChangesNothing) {
+  const key::Code others[] = {0x1E41 /* A */,     0x1245 /* E */, 0x2D78 /* x */,         key::f1,
+                              0x1E00 /* Alt-A */, key::enter,     key::foreign_character, key::unknown_sequence};
+  for (key::Code code : others) keyboard.type(code);
+  keyboard.type(key::esc, milliseconds(5000));
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(keyboard.tones().size(), std::size(others));
+  for (std::size_t k = 0; k < std::size(others); ++k)
+    EXPECT_EQ(keyboard.tones()[k], beep_at(milliseconds(200 * k))) << k;
+
+  HeadlessBackend untouched;
+  console::Console menu(untouched);
+  menu.clrscr();
+  draw_menu(menu);
+  for (int row = 1; row <= console::rows; ++row) EXPECT_EQ(con.screen().row_text(row), menu.screen().row_text(row));
+}
+
+TEST_F(KeyLoop, ENeverBeepsAndRedrawsTheMenuInColour) {
+  keyboard.type({key::e, key::e, key::esc});
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(keyboard.tones().empty());
+  EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{9, 0}));
+}
+
+TEST_F(KeyLoop, AKeyTypedDuringTheBeepIsHandledNext) {
+  keyboard.type(0x2D78);                     // x: beeps from 0 to 200 ms
+  keyboard.type(key::e, milliseconds(100));  // typed during the beep
+  keyboard.type(key::esc, milliseconds(1000));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(keyboard.tones(), std::vector{beep_at(milliseconds(0))});
+  EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{9, 0}));
+  // The e was handled right after the beep: the only wait was for the Esc.
+  EXPECT_EQ(keyboard.frames().size(), 1u);
+}
+
+TEST_F(KeyLoop, EachFormulaKeyRunsItsScreenAndThenBeeps) {
+  struct Case {
+    key::Code code;
+    const char* inputs;
+    const char* header;
+  };
+  const Case cases[] = {
+      {key::a, "1 5 9\r", "          Formula -  Sn = ( A1 + An ) : 2 * n"},
+      {key::b, "1 5 2\rx", "           Formula - Sn = ( 2 * A1 + ( n - 1 ) * d ) : 2 * n"},
+      {key::c, "1 2 3 4\r", "          Formula -  Sn = ( B [n] * q - B[1] ) : q - 1"},
+      {key::d, "1 2 3\r", "            Formula - Sn = ( B1 ( qN - 1 ) : q - 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    HeadlessBackend keys;
+    console::Console console(keys);
+    keys.type(c.code);
+    keys.type_text(c.inputs);
+    keys.type(key::esc);
+    EXPECT_EQ(run_program(console), 0);
+    EXPECT_EQ(console.screen().row_text(1).substr(0, std::string_view(c.header).size()), c.header);
+    ASSERT_EQ(keys.tones().size(), 1u);
+    EXPECT_EQ(keys.tones()[0].hz, 1000u);
+    EXPECT_EQ(keys.tones()[0].length, milliseconds(200));
+  }
+}
+
+TEST(KeyLoopPeeks, EscArrivingBetweenTheTwoPeeksIsAnOrdinaryKey) {
+  WatchedKeyboard keyboard;
+  console::Console con(keyboard);
+  keyboard.slip_in_on_poll = 2;  // the second peek of the first pass sees it
+  keyboard.script.type(key::esc, milliseconds(1000));
+  EXPECT_EQ(run_program(con), 0);
+  EXPECT_EQ(keyboard.script.tones().size(), 1u);
+}
+
+TEST(KeyLoopPeeks, AnIdleLoopWaitsInsteadOfPolling) {
+  WatchedKeyboard keyboard;
+  console::Console con(keyboard);
+  keyboard.script.type(key::esc, milliseconds(60'000));  // a minute of nothing
+  EXPECT_EQ(run_program(con), 0);
+  EXPECT_EQ(keyboard.waits, 1);
+  EXPECT_LE(keyboard.polls, 4);
+}
+
+TEST(KeyLoopPeeks, WhenInputEndsTheProgramEnds) {
+  HeadlessBackend keyboard;
+  console::Console con(keyboard);
+  keyboard.type(key::a);
+  keyboard.type_text("1\r");  // and then nothing more
+  EXPECT_THROW(run_program(con), console::Quit);
+}
+
+}  // namespace
+}  // namespace control
