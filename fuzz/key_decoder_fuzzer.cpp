@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/keys.hpp"
 #include "console/core/keys.hpp"
+#include "console/terminal/keys.hpp"
 #include "fuzz/check.hpp"
 
 namespace {

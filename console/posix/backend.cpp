@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "console/terminal/sequences.hpp"
 #include "console/core/exit_status.hpp"
 #include "console/posix/terminfo.hpp"
+#include "console/terminal/sequences.hpp"
 
 namespace console {
 

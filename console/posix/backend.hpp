@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "console/core/backend.hpp"
+#include "console/posix/tty.hpp"
 #include "console/terminal/keys.hpp"
 #include "console/terminal/paint.hpp"
-#include "console/posix/tty.hpp"
 
 namespace console::posix {
 

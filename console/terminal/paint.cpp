@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
-#include "console/terminal/sequences.hpp"
 #include "console/core/glyphs.hpp"
+#include "console/terminal/sequences.hpp"
 
 namespace console::terminal {
 

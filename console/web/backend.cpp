@@ -3,6 +3,8 @@
 // Web Audio. The program's waits become waits of the page: the program's
 // stack is put aside (Asyncify) while the page runs its events, so nothing
 // runs between keys but the cursor's blink.
+#include "console/core/backend.hpp"
+
 #include <emscripten.h>
 
 #include <chrono>
@@ -11,11 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "console/core/backend.hpp"
 #include "console/core/glyphs.hpp"
 #include "console/core/keyboard.hpp"
-#include "console/web/paint.hpp"
 #include "console/web/keys.hpp"
+#include "console/web/paint.hpp"
 
 // The page's side, in page.js.
 EM_JS(void, page_paint, (const std::uint8_t* rgba, int x, int y, int width, int height),

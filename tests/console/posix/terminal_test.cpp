@@ -1,11 +1,10 @@
 // The real terminal backend on a pseudo-terminal: modes taken and given
 // back, keys decoded from what the terminal sends, signals, and frames.
-#include "console/posix/backend.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include "console/posix/backend.hpp"
 #include "tests/support/pty_pair.hpp"
 #include "tests/support/vt_emulator.hpp"
 

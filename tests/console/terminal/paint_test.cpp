@@ -74,8 +74,7 @@ void random_edit(Screen& screen, std::mt19937& random) {
 
 TEST(Renderer, EveryFrameShowsTheScreenExactly) {
   for (const bool bce : {true, false})
-    for (ConsoleSize size :
-         {ConsoleSize{80, 25}, ConsoleSize{100, 40}, ConsoleSize{80, 30}, ConsoleSize{81, 25}}) {
+    for (ConsoleSize size : {ConsoleSize{80, 25}, ConsoleSize{100, 40}, ConsoleSize{80, 30}, ConsoleSize{81, 25}}) {
       SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows
                                         << (bce ? " erasing in colour" : " erasing in the default colours"));
       std::mt19937 random(20261222);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/core/keyboard.hpp"
-#include "console/web/paint.hpp"
 #include "console/web/keys.hpp"
+#include "console/web/paint.hpp"
 
 namespace console::web {
 namespace {

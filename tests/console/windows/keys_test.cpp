@@ -1,12 +1,13 @@
 // Windows console key events as the console delivers them (virtual key,
 // scan code, character, control-key state) and the PC codes they give.
+#include "console/windows/keys.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "console/windows/keys.hpp"
 #include "tests/support/key_code_text.hpp"
 
 namespace console::windows {
