@@ -33,19 +33,10 @@ std::string csi(int n, char final) {
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\0'; }
 
-// Cells look alike when they show the same glyph on the same background;
-// a blank shows no foreground at all.
-bool looks_same(const Cell& a, const Cell& b) {
-  if (a.colours.bg != b.colours.bg) return false;
-  if (is_blank(a.ch) && is_blank(b.ch)) return true;
-  return a.ch == b.ch && a.colours.fg == b.colours.fg;
-}
-
 int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
 
-// What the renderer records for a cell whose look on the terminal it does
-// not know: it matches no cell of a screen, so the next frame writes it.
-constexpr Cell unknown_cell{'\0', Colours{0xFF, 0xFF}};
+int column_of(int index) { return index % columns + 1; }
+int row_of(int index) { return index / columns + 1; }
 
 }  // namespace
 
@@ -101,14 +92,14 @@ void Renderer::repaint_from_blank(const Screen& screen, std::string& out) {
   if (options_.erase_fills_background) {
     set_colours(blank, out);
     out += ansi::erase_screen;
-    shown_.fill(Cell{' ', blank});
+    shown_.assume_all(Cell{' ', blank});
     return;
   }
   // Erasing shows the terminal's own background: it only clears what was
   // there, and every cell is then written, blanks as blanks.
   out += ansi::reset_colours;
   out += ansi::erase_screen;
-  shown_.fill(unknown_cell);
+  shown_.forget();
   paint_outside(out);
 }
 
@@ -145,7 +136,7 @@ int Renderer::blank_tail_start(const Screen& screen) const {
   const int background = screen.cell(columns, rows).colours.bg;
   int start = columns * rows;
   while (start > 0) {
-    const Cell& cell = screen.cell((start - 1) % columns + 1, (start - 1) / columns + 1);
+    const Cell& cell = screen.cell(column_of(start - 1), row_of(start - 1));
     if (!is_blank(cell.ch) || cell.colours.bg != background) break;
     --start;
   }
@@ -155,7 +146,7 @@ int Renderer::blank_tail_start(const Screen& screen) const {
 Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blank_tail, std::string& out) {
   for (int column = 1; column <= columns; ++column) {
     const Cell& wanted = screen.cell(column, row);
-    if (looks_same(shown_[cell_index(column, row)], wanted)) continue;
+    if (shown_.shows(column, row, wanted)) continue;
     const bool may_erase = options_.erase_fills_background;
     if (may_erase && cell_index(column, row) >= blank_tail && try_erase_to_end(screen, column, row, out)) {
       return RowUpdate::erased_to_end;
@@ -188,13 +179,14 @@ bool Renderer::try_erase_to_end(const Screen& screen, int column, int row, std::
   int changed = 0;
   constexpr int enough = 4;
   for (int index = cell_index(column, row); index < columns * rows && changed < enough; ++index) {
-    if (!looks_same(shown_[index], blank)) ++changed;
+    if (!shown_.shows(column_of(index), row_of(index), blank)) ++changed;
   }
   if (changed < enough) return false;
   move_to(column, row, out);
   set_background(blank.colours, out);
   out += ansi::erase_to_end;
-  for (int index = cell_index(column, row); index < columns * rows; ++index) shown_[index] = blank;
+  for (int index = cell_index(column, row); index < columns * rows; ++index)
+    shown_.record(column_of(index), row_of(index), blank);
   return true;
 }
 
@@ -209,7 +201,7 @@ int Renderer::try_erase_blank_run(const Screen& screen, int column, int row, std
   for (int c = column; c <= columns; ++c) {
     const Cell& wanted = screen.cell(c, row);
     if (!is_blank(wanted.ch) || wanted.colours.bg != blank.bg) break;
-    if (!looks_same(shown_[cell_index(c, row)], wanted)) {
+    if (!shown_.shows(c, row, wanted)) {
       last_changed = c;
       ++changed;
     }
@@ -220,7 +212,7 @@ int Renderer::try_erase_blank_run(const Screen& screen, int column, int row, std
   move_to(column, row, out);
   set_background(blank, out);
   out += erase;
-  for (int c = column; c <= last_changed; ++c) shown_[cell_index(c, row)] = Cell{' ', blank};
+  for (int c = column; c <= last_changed; ++c) shown_.record(c, row, Cell{' ', blank});
   return last_changed;
 }
 
@@ -247,7 +239,7 @@ bool Renderer::cheaper_to_rewrite(const Screen& screen, int row, int from, int t
 void Renderer::write_cell(const Cell& cell, std::string& out) {
   if (!(is_blank(cell.ch) && colours_known_ && pen_.bg == cell.colours.bg)) set_colours(cell.colours, out);
   glyphs::append_utf8(out, cell.ch);
-  shown_[cell_index(cursor_x_, cursor_y_)] = cell;
+  shown_.record(cursor_x_, cursor_y_, cell);
   // Past the last column terminals differ in where the cursor is.
   if (++cursor_x_ > columns) cursor_x_ = cursor_y_ = unknown_position;
 }

@@ -5,6 +5,7 @@
 
 #include "console/core/notice.hpp"
 #include "console/core/screen.hpp"
+#include "console/core/shown.hpp"
 
 namespace console::terminal {
 
@@ -60,7 +61,7 @@ class Renderer {
   std::string cheapest_move(int column, int row) const;
 
   RendererOptions options_;
-  std::array<Cell, columns * rows> shown_{};
+  ShownCells shown_{ShownCells::Likeness::by_look};
   State state_ = State::unknown;
   ConsoleSize size_;
   int outside_bg_ = 0;  // the background beyond the 80x25 screen

@@ -26,18 +26,16 @@ Rect Frame::paint(const Screen& screen) {
   int left = columns + 1, right = 0, top = rows + 1, bottom = 0;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
+      if (!painted_.changed(screen, column, row)) continue;
       const Cell& cell = screen.cell(column, row);
-      Cell& painted = painted_[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
-      if (painted_once_ && painted == cell) continue;
       paint_cell(column, row, cell);
-      painted = cell;
+      painted_.record(column, row, cell);
       left = std::min(left, column);
       right = std::max(right, column);
       top = std::min(top, row);
       bottom = std::max(bottom, row);
     }
   }
-  painted_once_ = true;
   if (right == 0) return {};
   return {(left - 1) * glyph_width, (top - 1) * glyph_height, (right - left + 1) * glyph_width,
           (bottom - top + 1) * glyph_height};

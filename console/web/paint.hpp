@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "console/core/screen.hpp"
+#include "console/core/shown.hpp"
 
 // The screen as a VGA card shows it: 640x400 pixels, each cell an 8x16
 // glyph of the PC font in the cell's foreground on its background.
@@ -48,8 +49,7 @@ class Frame {
   void paint_cell(int column, int row, const Cell& cell);
 
   std::unique_ptr<std::uint32_t[]> pixels_;
-  std::array<Cell, columns * rows> painted_{};
-  bool painted_once_ = false;
+  ShownCells painted_;
 };
 
 }  // namespace console::web

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/core/exit_status.hpp"
-#include "console/core/glyphs.hpp"
 #include "console/core/keys.hpp"
 #include "console/windows/keys.hpp"
+#include "console/windows/paint.hpp"
 
 namespace console {
 
@@ -63,21 +63,10 @@ BOOL WINAPI on_control_event(DWORD event) {
   return TRUE;
 }
 
-WORD attribute_of(Colours colours) {
-  constexpr unsigned background_shift = 4;
-  return static_cast<WORD>(colours.fg | (colours.bg << background_shift));
-}
-
-Colours colours_of(WORD attribute) {
-  constexpr unsigned foreground_mask = 0x0F, background_mask = 0x07, background_shift = 4;
-  return {static_cast<std::uint8_t>(attribute & foreground_mask),
-          static_cast<std::uint8_t>((attribute >> background_shift) & background_mask)};
-}
-
-CHAR_INFO char_info_of(const Cell& cell) {
+CHAR_INFO char_info_of(const ConsoleCell& cell) {
   CHAR_INFO info{};
-  info.Char.UnicodeChar = static_cast<WCHAR>(glyphs::unicode_of(static_cast<unsigned char>(cell.ch)));
-  info.Attributes = attribute_of(cell.colours);
+  info.Char.UnicodeChar = static_cast<WCHAR>(cell.character);
+  info.Attributes = cell.attribute;
   return info;
 }
 
@@ -93,8 +82,6 @@ bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != FALSE;
 }
-
-int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
 
 }  // namespace
 
@@ -155,7 +142,7 @@ void WindowsConsole::present(const Screen& screen) {
     return;
   }
   if (shown_kind_ != Shown::screen || moved) repaint_whole(screen);
-  write_changed_rows(screen);
+  write_changed_cells(screen);
   SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(view_.origin.X + screen.cursor_column() - 1),
                                           static_cast<SHORT>(view_.origin.Y + screen.cursor_row() - 1)});
 }
@@ -175,35 +162,22 @@ void WindowsConsole::fill_view(WORD attribute) {
 // The console's window shows the screen's first colours everywhere, as the
 // rest of a PC monitor would, and then every cell of the screen.
 void WindowsConsole::repaint_whole(const Screen& screen) {
-  const Colours blank = screen.cell(1, 1).colours;
-  fill_view(attribute_of(blank));
-  shown_.fill(Cell{' ', blank});
+  fill_view(attribute_of(screen.cell(1, 1).colours));
+  painter_.forget();
   shown_kind_ = Shown::screen;
-  for (int row = 1; row <= rows; ++row) write_cells(screen, row, 1, columns);
 }
 
-void WindowsConsole::write_changed_rows(const Screen& screen) {
-  for (int row = 1; row <= rows; ++row) {
-    int first = 0, last = 0;
-    for (int column = 1; column <= columns; ++column) {
-      if (shown_[cell_index(column, row)] == screen.cell(column, row)) continue;
-      if (first == 0) first = column;
-      last = column;
-    }
-    if (first != 0) write_cells(screen, row, first, last);
-  }
+void WindowsConsole::write_changed_cells(const Screen& screen) {
+  for (const RowPaint& run : painter_.paint(screen)) write_run(run);
 }
 
-void WindowsConsole::write_cells(const Screen& screen, int row, int first, int last) {
+void WindowsConsole::write_run(const RowPaint& run) {
   std::array<CHAR_INFO, columns> line{};
-  const int count = last - first + 1;
-  for (int i = 0; i < count; ++i) {
-    const Cell& cell = screen.cell(first + i, row);
-    line[i] = char_info_of(cell);
-    shown_[cell_index(first + i, row)] = cell;
-  }
-  const SHORT left = static_cast<SHORT>(view_.origin.X + first - 1);
-  const SHORT top = static_cast<SHORT>(view_.origin.Y + row - 1);
+  const int count = static_cast<int>(run.cells.size());
+  for (int i = 0; i < count; ++i)
+    line[static_cast<std::size_t>(i)] = char_info_of(run.cells[static_cast<std::size_t>(i)]);
+  const SHORT left = static_cast<SHORT>(view_.origin.X + run.first_column - 1);
+  const SHORT top = static_cast<SHORT>(view_.origin.Y + run.row - 1);
   SMALL_RECT area{left, top, static_cast<SHORT>(left + count - 1), top};
   if (!WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area)) lost_ = true;
 }

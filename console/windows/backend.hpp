@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include <array>
 #include <chrono>
 
 #include "console/core/backend.hpp"
-#include "console/terminal/paint.hpp"
+#include "console/core/notice.hpp"
+#include "console/windows/paint.hpp"
 
 namespace console::windows {
 
@@ -55,8 +55,8 @@ class WindowsConsole final : public Backend {
   void give_back();
   void present(const Screen& screen);
   void repaint_whole(const Screen& screen);
-  void write_changed_rows(const Screen& screen);
-  void write_cells(const Screen& screen, int row, int first, int last);
+  void write_changed_cells(const Screen& screen);
+  void write_run(const RowPaint& run);
   void show_notice();
   void fill_view(WORD attribute);
   View read_view() const;
@@ -79,7 +79,7 @@ class WindowsConsole final : public Backend {
   enum class Shown { nothing, notice, screen };
   Shown shown_kind_ = Shown::nothing;
   View view_;
-  std::array<Cell, columns * rows> shown_{};
+  Painter painter_;
   const Screen* last_screen_ = nullptr;
   unsigned tone_hz_ = 0;  // sounds during the next sleep_for
 };
