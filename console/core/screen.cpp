@@ -57,6 +57,12 @@ std::string Screen::row_text(int row) const {
   return text;
 }
 
+std::string Screen::trimmed_row_text(int row) const {
+  std::string text = row_text(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 void Screen::put_direct(char ch) {
   const auto line_feed = [this] {
     if (cursor_y_ < window_.bottom)

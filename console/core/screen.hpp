@@ -86,6 +86,8 @@ class Screen {
 
   // The characters of screen row `row`, trailing blanks included.
   std::string row_text(int row) const;
+  // The same without its trailing blanks.
+  std::string trimmed_row_text(int row) const;
 
  private:
   struct Window {

@@ -106,19 +106,14 @@ class Page final : public Backend {
     const int first = changed.y / glyph_height + 1;
     const int last = (changed.y + changed.height) / glyph_height;
     for (int row = first; row <= last; ++row) {
-      std::string text = screen.row_text(row);
-      text.erase(text.find_last_not_of(' ') + 1);
       std::string utf8;
-      for (char ch : text) glyphs::append_utf8(utf8, ch);
+      for (char ch : screen.trimmed_row_text(row)) glyphs::append_utf8(utf8, ch);
       page_set_line(row, utf8.c_str());
     }
   }
 
   Frame frame_;
 };
-
-constexpr int shift_bit = 1, ctrl_bit = 2, alt_bit = 4;
-constexpr int caps_lock_bit = 1, num_lock_bit = 2;
 
 }  // namespace
 }  // namespace console::web
@@ -135,15 +130,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key_name_capacity() { return key_
 // Returns 1 when the key gives a PC key code (it is then waiting for the
 // program), 0 for keys that give none (Shift alone, keys a PC lacks).
 extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int modifiers, int locks) {
-  using namespace console;
-  using namespace console::web;
-  const auto place = physical_key_of_code(code);
-  if (!place) return 0;
-  const keyboard::Modifiers held{(modifiers & shift_bit) != 0, (modifiers & ctrl_bit) != 0, (modifiers & alt_bit) != 0};
-  const keyboard::Locks set{(locks & caps_lock_bit) != 0, (locks & num_lock_bit) != 0};
-  const auto pc_code = keyboard::code_of(*place, held, set);
+  const std::optional<console::key::Code> pc_code = console::web::code_of_key(code, modifiers, locks);
   if (!pc_code) return 0;
-  arrived_keys.add(*pc_code);
+  console::web::arrived_keys.add(*pc_code);
   return 1;
 }
 

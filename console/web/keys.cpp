@@ -125,4 +125,14 @@ std::optional<keyboard::PhysicalKey> physical_key_of_code(std::string_view code)
   return std::nullopt;
 }
 
+std::optional<key::Code> code_of_key(std::string_view code, int modifiers, int locks) {
+  const std::optional<keyboard::PhysicalKey> place = physical_key_of_code(code);
+  if (!place) return std::nullopt;
+  const keyboard::Modifiers held{.shift = (modifiers & modifier_bit::shift) != 0,
+                                 .ctrl = (modifiers & modifier_bit::ctrl) != 0,
+                                 .alt = (modifiers & modifier_bit::alt) != 0};
+  const keyboard::Locks set{.caps = (locks & lock_bit::caps) != 0, .num = (locks & lock_bit::num) != 0};
+  return keyboard::code_of(*place, held, set);
+}
+
 }  // namespace console::web

@@ -12,6 +12,8 @@ var page = (function () {
   var cursorTop = 13, cursorLines = 2, cursorBlinkMs = Math.round(8000 / 70);
   var toneVolume = 0.1;
   var pageMargin = 16, roomBelow = 120;  // CSS pixels
+  // The bits the program takes the modifiers and locks in; console/web/keys.hpp
+  // names the same bits, and the two must match.
   var shiftBit = 1, ctrlBit = 2, altBit = 4, capsLockBit = 1, numLockBit = 2;
 
   var canvas = document.getElementById('screen');
