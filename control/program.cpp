@@ -11,7 +11,6 @@ namespace control {
 
 namespace key = console::key;
 
-constexpr unsigned beep_hz = 1000;
 constexpr unsigned beep_milliseconds = 200;
 
 int run_program(console::Console& con) {
@@ -45,7 +44,7 @@ int run_program(console::Console& con) {
     if (iznemt == key::e) {
       draw_menu_in_colour(con);
     } else {
-      con.sound(beep_hz);
+      con.sound(console::beep_hz);
       con.delay(beep_milliseconds);
       con.nosound();
     }

@@ -11,6 +11,9 @@ namespace console {
 
 // Thrown out of a wait when the program has to end at once: an interrupt or
 // termination signal, or the console went away. `status` is the exit status.
+// It is not a std::exception on purpose: it reports no error but carries
+// the program back to main to end, and a handler meant for errors (a catch
+// of std::exception) must not take it for one.
 struct Quit {
   int status = 0;
 };

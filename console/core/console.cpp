@@ -31,12 +31,14 @@ Console::Console(Backend& backend, Colours start) : backend_(backend), screen_(s
 
 int Console::bioskey(int command) {
   if (command == 0) return take_key();
-  if (command == 1) {
-    backend_.poll_keys(screen_, keys_);
-    ring_for_lost_keys();
-    return keys_.empty() ? 0 : keys_.front();
-  }
+  if (command == 1) return peek_key();
   return 0;
+}
+
+key::Code Console::peek_key() {
+  backend_.poll_keys(screen_, keys_);
+  ring_for_lost_keys();
+  return keys_.empty() ? 0 : keys_.front();
 }
 
 int Console::getch() { return static_cast<unsigned char>(key::character_of(take_key())); }
@@ -106,7 +108,7 @@ void Console::bell() {
   }
   // The tone for no time: the backend's shortest sound (the terminal's
   // bell), which never pauses the program.
-  backend_.sound(bell_hz);
+  backend_.sound(beep_hz);
   backend_.sleep_for(screen_, keys_, std::chrono::milliseconds(0));
   backend_.nosound();
 }

@@ -62,8 +62,11 @@ class Console {
   void cprintf(std::string_view text) { screen_.write_direct(text); }
 
   // Keyboard. bioskey(1) peeks (0 when no key waits), bioskey(0) takes the
-  // next key, waiting for one. getch() takes a key and gives its character.
+  // next key, waiting for one; peek_key() and take_key() are the same two
+  // under their own names. getch() takes a key and gives its character.
   int bioskey(int command);
+  key::Code peek_key();
+  key::Code take_key();
   int getch();
   // Waits until a key is waiting, without taking it.
   void wait_for_key();
@@ -80,15 +83,13 @@ class Console {
   void delay(unsigned milliseconds);
 
   // The short bell for keys that did not fit: dropped by a full keyboard
-  // buffer, or typed beyond the end of a line. A tone the program itself
-  // is sounding is not cut short; the bell follows it.
+  // buffer, or typed beyond the end of a line, in the beep's pitch. A tone
+  // the program itself is sounding is not cut short; the bell follows it.
   void bell();
-  static constexpr unsigned bell_hz = 1000;
 
   const Screen& screen() const { return screen_; }
 
  private:
-  key::Code take_key();
   // After the backend added keys: one bell if some were dropped.
   void ring_for_lost_keys();
 
@@ -106,6 +107,9 @@ class Console {
   std::ostream cout{&out_buf_};
   std::istream cin{&in_buf_};
 };
+
+// The pitch of the PC's beep, in Hz.
+inline constexpr unsigned beep_hz = 1000;
 
 // The program's whole-screen set-up: the text window is the whole screen,
 // the background black, and the screen cleared in the current colours.

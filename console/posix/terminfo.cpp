@@ -25,16 +25,11 @@ TerminalDescription describe_terminal(const char* term, int fd) {
   const bool found = setupterm(term, fd, &error) == OK;
   if (!found) {
     // 1: a hard-copy terminal; 0: not in the database; -1: no database.
-    if (error == 1) {
-      description.known = true;
-      description.can_position_cursor = false;
-    }
+    if (error == 1) description.can_position_cursor = false;
     return description;
   }
-  description.known = true;
   description.can_position_cursor = has_string("cup") && tigetflag("hc") <= 0;
   description.erase_fills_background = tigetflag("bce") > 0;
-  description.colours = tigetnum("colors") > 0 ? tigetnum("colors") : 0;
   del_curterm(set_curterm(previous));
   return description;
 }

@@ -8,10 +8,8 @@ namespace console::posix {
 // the few things the program depends on.
 struct TerminalDescription {
   std::string name;                    // $TERM
-  bool known = false;                  // terminfo has an entry for it
   bool can_position_cursor = true;     // cup, and not a hard-copy terminal
   bool erase_fills_background = true;  // bce
-  int colours = 0;                     // colors, or 0 where not given
 };
 
 // Looks `term` up in terminfo (ncurses' libtinfo), for the terminal on

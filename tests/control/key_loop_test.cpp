@@ -74,7 +74,7 @@ TEST_F(KeyLoop, ENeverBeepsAndRedrawsTheMenuInColour) {
   keyboard.type({key::e, key::e, key::esc});
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(keyboard.tones().empty());
-  EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{9, 0}));
+  EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{console::light_blue, console::black}));
 }
 
 TEST_F(KeyLoop, AKeyTypedDuringTheBeepIsHandledNext) {
@@ -83,7 +83,7 @@ TEST_F(KeyLoop, AKeyTypedDuringTheBeepIsHandledNext) {
   keyboard.type(key::esc, milliseconds(1000));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(keyboard.tones(), std::vector{beep_at(milliseconds(0))});
-  EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{9, 0}));
+  EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{console::light_blue, console::black}));
   // The e was handled right after the beep: the only wait was for the Esc.
   EXPECT_EQ(keyboard.frames().size(), 1u);
 }

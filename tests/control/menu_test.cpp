@@ -56,26 +56,26 @@ void expect_menu(const console::Screen& screen, Colours blank, Colours (*colour_
 Colours as_blank(int, Colours blank) { return blank; }
 
 Colours coloured_form(int row, Colours blank) {
-  if (row == 1) return {9, 0};
-  if (row == 3 || row == 8) return {14, 0};
+  if (row == 1) return {console::light_blue, console::black};
+  if (row == 3 || row == 8) return {console::yellow, console::black};
   return blank;
 }
 
 void set_up_like_start(console::Console& con) {
   con.window(1, 1, 80, 25);
-  con.textbackground(0);
+  con.textbackground(console::black);
   con.clrscr();
 }
 
 TEST(Menu, FirstFormWritesEveryTextInTheStartForegroundOnBlack) {
-  for (Colours start : {Colours{7, 0}, Colours{2, 1}}) {
+  for (Colours start : {Colours{console::light_gray, console::black}, Colours{console::green, console::blue}}) {
     SCOPED_TRACE(int(start.fg));
     console::HeadlessBackend keyboard;
     console::Console con(keyboard, start);
     set_up_like_start(con);
     draw_menu(con);
     expect_menu(con.screen(), {start.fg, 0}, as_blank);
-    EXPECT_EQ(con.screen().colours(), (Colours{start.fg, 0}));
+    EXPECT_EQ(con.screen().colours(), (Colours{start.fg, console::black}));
   }
 }
 
@@ -85,14 +85,14 @@ TEST(Menu, SecondFormColoursTitleAndHeadingsAndKeepsTheForegroundForTheRest) {
   for (int current_fg : {7, 2, 14}) {
     SCOPED_TRACE(current_fg);
     console::HeadlessBackend keyboard;
-    console::Console con(keyboard, {7, 1});
+    console::Console con(keyboard, {console::light_gray, console::blue});
     set_up_like_start(con);
     draw_menu(con);
     con.textcolor(current_fg);
-    con.textbackground(4);  // the redraw sets black itself
+    con.textbackground(console::red);  // the redraw sets black itself
     draw_menu_in_colour(con);
     expect_menu(con.screen(), {static_cast<std::uint8_t>(current_fg), 0}, coloured_form);
-    EXPECT_EQ(con.screen().colours(), (Colours{14, 0}));
+    EXPECT_EQ(con.screen().colours(), (Colours{console::yellow, console::black}));
   }
 }
 

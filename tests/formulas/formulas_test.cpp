@@ -20,8 +20,8 @@ using testing_support::worked_example;
 using testing_support::worked_examples;
 namespace key = console::key;
 
-constexpr Colours gray{7, 0};
-constexpr Colours yellow{14, 0};
+constexpr Colours gray_on_black{console::light_gray, console::black};
+constexpr Colours yellow_on_black{console::yellow, console::black};
 
 struct FormulaScreen : ::testing::Test {
   console::HeadlessBackend keyboard;
@@ -31,15 +31,11 @@ struct FormulaScreen : ::testing::Test {
   FormulaScreen() {
     use_worksheet_numbers(con.cout);
     con.window(1, 1, 80, 25);
-    con.textbackground(0);
+    con.textbackground(console::black);
     con.clrscr();
   }
 
-  std::string row(int number) const {
-    std::string text = con.screen().row_text(number);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string row(int number) const { return con.screen().trimmed_row_text(number); }
 
   std::array<std::string, console::rows> screen_rows() const {
     std::array<std::string, console::rows> rows;
@@ -67,7 +63,7 @@ TEST_F(FormulaScreen, AWorkedExample) {
   keyboard.type_text("1\r5\r9\r");
   formula_a(con, w);
   EXPECT_EQ(screen_rows(), worked_example("a").rows);
-  EXPECT_TRUE(all_cells(gray));
+  EXPECT_TRUE(all_cells(gray_on_black));
   EXPECT_EQ(w.rez, 25);
   EXPECT_EQ(w.rez2, 10);
   EXPECT_EQ(w.rez3, 5);
@@ -102,8 +98,7 @@ TEST_F(FormulaScreen, BWorkedExampleWaitsForAKeyBeforeTheClosingTexts) {
   keyboard.type(key::esc, std::chrono::milliseconds(1000));
   formula_b(con, w);
   const console::Screen& before_key = keyboard.frames().back();
-  std::string sum_row = before_key.row_text(10);
-  EXPECT_EQ(sum_row.substr(0, sum_row.find_last_not_of(' ') + 1), "=25");
+  EXPECT_EQ(before_key.trimmed_row_text(10), "=25");
   EXPECT_EQ(screen_rows(), worked_example("b").rows);
   EXPECT_EQ(con.bioskey(1), 0) << "the key that released the texts was taken";
   EXPECT_EQ(w.rez3, 10);
@@ -121,11 +116,11 @@ TEST_F(FormulaScreen, CWorkedExampleWithItsYellowHeader) {
   keyboard.type_text("1\r2\r3\r4\r");
   formula_c(con, w);
   EXPECT_EQ(screen_rows(), worked_example("c").rows);
-  EXPECT_EQ(con.screen().cell(1, 1).colours, yellow);
-  EXPECT_EQ(con.screen().cell(54, 1).colours, yellow);
-  EXPECT_EQ(con.screen().cell(55, 2).colours, gray);  // prompts keep the colour the clearing left
-  EXPECT_EQ(con.screen().cell(1, 10).colours, gray);
-  EXPECT_EQ(con.screen().colours(), yellow);
+  EXPECT_EQ(con.screen().cell(1, 1).colours, yellow_on_black);
+  EXPECT_EQ(con.screen().cell(54, 1).colours, yellow_on_black);
+  EXPECT_EQ(con.screen().cell(55, 2).colours, gray_on_black);  // prompts keep the colour the clearing left
+  EXPECT_EQ(con.screen().cell(1, 10).colours, gray_on_black);
+  EXPECT_EQ(con.screen().colours(), yellow_on_black);
 }
 
 TEST_F(FormulaScreen, DWorkedExampleAndTheSameAgain) {
@@ -134,10 +129,10 @@ TEST_F(FormulaScreen, DWorkedExampleAndTheSameAgain) {
     keyboard.type_text("1\r2\r3\r");
     formula_d(con, w);
     EXPECT_EQ(screen_rows(), worked_example("d").rows);
-    EXPECT_EQ(con.screen().cell(12, 1).colours, yellow);
+    EXPECT_EQ(con.screen().cell(12, 1).colours, yellow_on_black);
     // The first run clears in the start colour; the second in the yellow
     // the first one left current.
-    EXPECT_EQ(con.screen().cell(1, 8).colours, run == 0 ? gray : yellow);
+    EXPECT_EQ(con.screen().cell(1, 8).colours, run == 0 ? gray_on_black : yellow_on_black);
   }
 }
 
@@ -236,11 +231,7 @@ TEST_F(FormulaScreen, TextAfterANumberIsTheNextPromptsMistake) {
 struct Run : ::testing::Test {
   console::HeadlessBackend keyboard;
   console::Console con{keyboard};
-  std::string row(int number) const {
-    std::string text = con.screen().row_text(number);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string row(int number) const { return con.screen().trimmed_row_text(number); }
 };
 
 // Every screen of the shared worked-examples table, from a fresh start.
@@ -251,11 +242,8 @@ TEST(WorkedExamples, EachScreenShowsAsTheTableHasIt) {
     console::Console con{keyboard};
     keyboard.type_text(example.typed);
     EXPECT_THROW(control::run_program(con), console::Quit) << "the keys ran out while the program waited";
-    for (int r = 1; r <= console::rows; ++r) {
-      std::string text = con.screen().row_text(r);
-      text.erase(text.find_last_not_of(' ') + 1);
-      EXPECT_EQ(text, example.rows[r - 1]) << "row " << r;
-    }
+    for (int r = 1; r <= console::rows; ++r)
+      EXPECT_EQ(con.screen().trimmed_row_text(r), example.rows[r - 1]) << "row " << r;
   }
 }
 
@@ -268,7 +256,8 @@ TEST_F(Run, AfterAGeometricScreenAnArithmeticOneIsAllYellow) {
   EXPECT_EQ(control::run_program(con), 0);
   EXPECT_EQ(row(12), "    =25");
   for (int r = 1; r <= console::rows; ++r)
-    for (int c = 1; c <= console::columns; ++c) ASSERT_EQ(con.screen().cell(c, r).colours, yellow) << c << "," << r;
+    for (int c = 1; c <= console::columns; ++c)
+      ASSERT_EQ(con.screen().cell(c, r).colours, yellow_on_black) << c << "," << r;
 }
 
 TEST_F(Run, AfterArithmeticScreensOnlyTheMenuRedrawKeepsTheStartColour) {
@@ -279,8 +268,8 @@ TEST_F(Run, AfterArithmeticScreensOnlyTheMenuRedrawKeepsTheStartColour) {
   keyboard.type(key::esc);
   EXPECT_EQ(control::run_program(con), 0);
   EXPECT_EQ(keyboard.tones().size(), 1u) << "formula b beeps once; its extra key e did nothing else";
-  EXPECT_EQ(con.screen().cell(3, 5).colours, gray);
-  EXPECT_EQ(con.screen().cell(35, 1).colours, (Colours{9, 0}));
+  EXPECT_EQ(con.screen().cell(3, 5).colours, gray_on_black);
+  EXPECT_EQ(con.screen().cell(35, 1).colours, (Colours{console::light_blue, console::black}));
 }
 
 TEST_F(Run, FormulaBsExtraKeyNeverReachesTheKeyLoop) {

@@ -15,11 +15,7 @@ struct ConsoleTest : ::testing::Test {
   HeadlessBackend keyboard;
   Console con{keyboard};
 
-  std::string row(int number) const {
-    std::string text = con.screen().row_text(number);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string row(int number) const { return con.screen().trimmed_row_text(number); }
 };
 
 TEST_F(ConsoleTest, PeekLeavesTheKeyTakeRemovesItInTypedOrder) {
@@ -60,14 +56,14 @@ TEST_F(ConsoleTest, DelayWaitsOnTheClockAndKeepsKeysTypedMeanwhile) {
 }
 
 TEST_F(ConsoleTest, LineInputEchoesInTheCellsColoursAndEndsWithEnter) {
-  con.textcolor(14);
+  con.textcolor(yellow);
   con.clrscr();
-  con.textcolor(9);
+  con.textcolor(light_blue);
   con.gotoxy(5, 3);
   keyboard.type_text("12.5\r7");
   EXPECT_EQ(con.read_line(), "12.5\n");
   EXPECT_EQ(row(3), "    12.5");
-  EXPECT_EQ(con.screen().cell(5, 3), (Cell{'1', {14, 0}}));
+  EXPECT_EQ(con.screen().cell(5, 3), (Cell{'1', {yellow, black}}));
   EXPECT_EQ(con.screen().wherex(), 1);  // Enter goes to column 1 of the next row
   EXPECT_EQ(con.screen().wherey(), 4);
   EXPECT_EQ(con.bioskey(1), 0x0837);  // the key typed after Enter is still waiting
@@ -103,7 +99,7 @@ TEST_F(ConsoleTest, LongLinesWrapAndScroll) {
 }
 
 using Tones = std::vector<HeadlessBackend::Tone>;
-const HeadlessBackend::Tone bell_at_start{Console::bell_hz, milliseconds(0), milliseconds(0)};
+const HeadlessBackend::Tone bell_at_start{beep_hz, milliseconds(0), milliseconds(0)};
 
 // Beyond 255 characters typing is ignored, with one bell for the line and
 // no pause, while the editing keys and Enter still act.
@@ -164,7 +160,7 @@ TEST_F(ConsoleTest, KeysDroppedDuringAToneRingAfterIt) {
   EXPECT_EQ(keyboard.tones(), Tones{}) << "the program's tone is not cut short";
   con.nosound();
   EXPECT_EQ(keyboard.tones(),
-            (Tones{{440, milliseconds(0), milliseconds(200)}, {Console::bell_hz, milliseconds(200), milliseconds(0)}}));
+            (Tones{{440, milliseconds(0), milliseconds(200)}, {beep_hz, milliseconds(200), milliseconds(0)}}));
 }
 
 TEST(KeyBuffer, KeepsTheOrderAndRemembersAnOverflowUntilAsked) {

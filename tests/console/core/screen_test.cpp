@@ -7,14 +7,8 @@
 namespace console {
 namespace {
 
-constexpr Colours yellow_on_black{14, 0};
-constexpr Colours green_on_blue{2, 1};
-
-std::string trimmed_row(const Screen& screen, int row) {
-  std::string text = screen.row_text(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+constexpr Colours yellow_on_black{yellow, black};
+constexpr Colours green_on_blue{green, blue};
 
 TEST(Screen, StartsBlankInTheStartColoursWithTheCursorTopLeft) {
   const Screen screen(green_on_blue);
@@ -26,18 +20,18 @@ TEST(Screen, StartsBlankInTheStartColoursWithTheCursorTopLeft) {
 
 TEST(Screen, ColourOperationsChangeOnlyTheirHalf) {
   Screen screen(green_on_blue);
-  screen.textbackground(0);
-  EXPECT_EQ(screen.colours(), (Colours{2, 0}));
-  screen.textcolor(14);
+  screen.textbackground(black);
+  EXPECT_EQ(screen.colours(), (Colours{green, black}));
+  screen.textcolor(yellow);
   EXPECT_EQ(screen.colours(), yellow_on_black);
-  screen.textcolor(14 + 128);  // the blink bit is not kept
+  screen.textcolor(yellow + 128);  // the blink bit is not kept
   EXPECT_EQ(screen.colours(), yellow_on_black);
 }
 
 TEST(Screen, ClearFillsWithBlanksInTheCurrentColoursAndHomesTheCursor) {
   Screen screen;
   screen.write_direct("text");
-  screen.textcolor(14);
+  screen.textcolor(yellow);
   screen.clrscr();
   for (int row : {1, 13, 25})
     for (int column : {1, 40, 80}) EXPECT_EQ(screen.cell(column, row), (Cell{' ', yellow_on_black}));
@@ -61,7 +55,7 @@ TEST(Screen, GotoxyOutsideTheWindowIsIgnored) {
 TEST(Screen, DirectWritingUsesTheCurrentColoursAndLineFeedKeepsTheColumn) {
   Screen screen;
   screen.gotoxy(10, 3);
-  screen.textcolor(14);
+  screen.textcolor(yellow);
   screen.write_direct("Ab\nC");
   EXPECT_EQ(screen.cell(10, 3), (Cell{'A', yellow_on_black}));
   EXPECT_EQ(screen.cell(11, 3), (Cell{'b', yellow_on_black}));
@@ -74,9 +68,9 @@ TEST(Screen, DirectWritingUsesTheCurrentColoursAndLineFeedKeepsTheColumn) {
 
 TEST(Screen, StreamWritingKeepsEachCellsColoursAndNewLineGoesToColumnOne) {
   Screen screen;
-  screen.textcolor(14);
+  screen.textcolor(yellow);
   screen.clrscr();  // yellow blanks
-  screen.textcolor(9);
+  screen.textcolor(light_blue);
   screen.gotoxy(5, 2);
   screen.write_stream("xy\nz");
   EXPECT_EQ(screen.cell(5, 2), (Cell{'x', yellow_on_black}));
@@ -106,31 +100,31 @@ TEST(Screen, DirectWritingScrollsBelowTheLastRowWithBlanksInTheCurrentColours) {
   screen.gotoxy(1, 2);
   screen.write_direct("second");
   screen.gotoxy(7, 25);
-  screen.textcolor(14);
+  screen.textcolor(yellow);
   screen.write_direct("last\n!");
-  EXPECT_EQ(trimmed_row(screen, 1), "second");
-  EXPECT_EQ(trimmed_row(screen, 24), "      last");
-  EXPECT_EQ(trimmed_row(screen, 25), "          !");  // one row down, same column
+  EXPECT_EQ(screen.trimmed_row_text(1), "second");
+  EXPECT_EQ(screen.trimmed_row_text(24), "      last");
+  EXPECT_EQ(screen.trimmed_row_text(25), "          !");  // one row down, same column
   EXPECT_EQ(screen.cell(1, 25), (Cell{' ', yellow_on_black}));
   EXPECT_EQ(screen.wherey(), 25);
 }
 
 TEST(Screen, StreamWritingScrollsWithTheColoursOfTheCellUnderTheCursor) {
   Screen screen;
-  screen.textcolor(14);
+  screen.textcolor(yellow);
   screen.clrscr();
   // The current colour is not what the scrolled-in row takes.
-  screen.textcolor(9);
+  screen.textcolor(light_blue);
   screen.gotoxy(1, 25);
   screen.write_stream("bottom\nnext");
-  EXPECT_EQ(trimmed_row(screen, 24), "bottom");
-  EXPECT_EQ(trimmed_row(screen, 25), "next");
+  EXPECT_EQ(screen.trimmed_row_text(24), "bottom");
+  EXPECT_EQ(screen.trimmed_row_text(25), "next");
   EXPECT_EQ(screen.cell(30, 25), (Cell{' ', yellow_on_black}));
   // Filling the last row to its end wraps, and the wrap scrolls too.
   screen.gotoxy(1, 25);
   screen.write_stream(std::string(80, '#') + "x");
   EXPECT_EQ(screen.row_text(24), std::string(80, '#'));
-  EXPECT_EQ(trimmed_row(screen, 25), "x");
+  EXPECT_EQ(screen.trimmed_row_text(25), "x");
 }
 
 TEST(Screen, BothWritersShareTheOneCursor) {
@@ -139,12 +133,12 @@ TEST(Screen, BothWritersShareTheOneCursor) {
   screen.write_direct("ab\n");  // to column 12 of row 2
   screen.write_stream("cd");
   screen.write_direct("e");
-  EXPECT_EQ(trimmed_row(screen, 2), "           cde");
+  EXPECT_EQ(screen.trimmed_row_text(2), "           cde");
 }
 
 TEST(Screen, EraseBackBlanksTheCellBeforeTheCursorAcrossRowEnds) {
   Screen screen;
-  screen.textcolor(14);
+  screen.textcolor(yellow);
   screen.clrscr();
   screen.gotoxy(80, 1);
   screen.write_stream("ab");  // 'a' at the end of row 1, 'b' at the start of row 2

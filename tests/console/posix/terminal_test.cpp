@@ -37,7 +37,7 @@ using testing_pty::same_modes;
 Screen some_screen() {
   Screen screen;
   screen.gotoxy(35, 1);
-  screen.textcolor(9);
+  screen.textcolor(light_blue);
   screen.write_direct("Izvelieties formulu!");
   screen.gotoxy(1, 12);
   return screen;

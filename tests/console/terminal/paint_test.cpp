@@ -111,13 +111,13 @@ TEST(Renderer, AColourChangeSendsOnlyTheRecolouredCells) {
   renderer.render(screen, {80, 25}, bytes);
   // Clearing in other foreground colours changes no visible blank, and
   // writing the title again in light blue changes only its cells.
-  screen.textcolor(14);
+  screen.textcolor(yellow);
   screen.clrscr();
-  screen.textcolor(7);
+  screen.textcolor(light_gray);
   screen.gotoxy(2, 5);
   screen.write_direct(" Press A key     -    Sn = ( A1 + An ) : 2 * n ");
   screen.gotoxy(35, 1);
-  screen.textcolor(9);
+  screen.textcolor(light_blue);
   screen.write_direct("Izvelieties formulu!");
   screen.gotoxy(1, 12);
   bytes.clear();
