@@ -107,7 +107,7 @@ void BigUnsigned::subtract(const BigUnsigned& other) {
   trim();
 }
 
-BigUnsigned::u128 BigUnsigned::low_128() const {
+u128 BigUnsigned::low_128() const {
   u128 value = 0;
   if (!limbs_.empty()) value = limbs_[0];
   if (limbs_.size() > 1) value |= u128{limbs_[1]} << limb_bits;
@@ -123,7 +123,6 @@ std::strong_ordering operator<=>(const BigUnsigned& a, const BigUnsigned& b) {
 }
 
 void multiply(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& product) {
-  using u128 = BigUnsigned::u128;
   product.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0);
   for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
     std::uint64_t carry = 0;

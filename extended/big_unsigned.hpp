@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "extended/bits.hpp"
+
 namespace extended {
 
 // An unsigned integer of any size, with just the operations the exact
 // decimal reading and the power need.
 class BigUnsigned {
  public:
-  using u128 = unsigned __int128;
-
   BigUnsigned() = default;
   explicit BigUnsigned(u128 value);
 

@@ -18,8 +18,6 @@
 
 namespace extended {
 
-using parts::u128;
-
 namespace {
 
 // Every boundary between two roundings (the midpoint between neighbouring

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "extended/bits.hpp"
+
 namespace extended {
 
 // A binary floating-point number with a 64-bit significand: the x87
@@ -73,7 +75,7 @@ class Extended {
   // `inexact` is false and some fraction strictly between 0 and 1 when it is
   // true. `inexact` needs a significand of more than 64 significant bits, so
   // that the bit that decides the rounding is among them.
-  static Extended nearest(bool negative, unsigned __int128 significand, int exponent, bool inexact);
+  static Extended nearest(bool negative, u128 significand, int exponent, bool inexact);
 
   // Rounded to the nearest float, ties to even, through the float subnormals;
   // beyond the largest float, an infinity. A NaN keeps its sign and the top
@@ -135,6 +137,6 @@ std::optional<Extended> decimal_to_extended(std::string_view text);
 // lower and an upper bound, with 128 bits and more as needed until both
 // round alike; it takes about 2 * log2(count) big-integer products, and
 // stops early once the result is certainly an overflow or a zero.
-Extended power(Extended base, unsigned __int128 count);
+Extended power(Extended base, u128 count);
 
 }  // namespace extended

@@ -6,11 +6,10 @@
 #include <bit>
 #include <cstdint>
 
+#include "extended/bits.hpp"
 #include "extended/extended.hpp"
 
 namespace extended::parts {
-
-using u128 = unsigned __int128;
 
 constexpr int significand_bits = 64;
 constexpr std::uint64_t integer_bit = std::uint64_t{1} << 63;
@@ -55,11 +54,6 @@ constexpr Extended::Bits signed_zero(bool negative) { return {0, negative ? sign
 
 constexpr Extended::Bits signed_infinity(bool negative) {
   return {integer_bit, static_cast<std::uint16_t>(max_biased_exponent | (negative ? sign_mask : 0))};
-}
-
-constexpr int bit_width(u128 x) {
-  const auto high = static_cast<std::uint64_t>(x >> 64);
-  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
 }
 
 }  // namespace extended::parts

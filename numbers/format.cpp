@@ -11,7 +11,7 @@
 namespace numbers {
 namespace {
 
-using u128 = unsigned __int128;
+using extended::u128;
 
 // A finite, nonzero magnitude taken apart exactly: significand * 2^exponent.
 struct Magnitude {
