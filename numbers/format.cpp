@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "extended/bits.hpp"
+#include "extended/float_fields.hpp"
 
 namespace numbers {
 namespace {
@@ -18,11 +19,6 @@ struct Magnitude {
   std::uint32_t significand;
   int exponent;
 };
-
-constexpr std::uint32_t exponent_field_mask = 0xFFu;
-constexpr std::uint32_t fraction_field_mask = 0x7FFFFFu;
-constexpr int fraction_bits = 23;
-constexpr int exponent_bias = 127;
 
 constexpr std::uint64_t one_million = 1'000'000;
 constexpr std::uint64_t ten_million = 10'000'000;
@@ -43,15 +39,6 @@ constexpr std::array<u128, max_power_of_five + 1> make_powers_of_five() {
 }
 
 constexpr auto powers_of_five = make_powers_of_five();
-
-Magnitude decompose(std::uint32_t magnitude_bits) {
-  const std::uint32_t exponent_field = magnitude_bits >> fraction_bits;
-  const std::uint32_t fraction = magnitude_bits & fraction_field_mask;
-  if (exponent_field == 0) {
-    return {fraction, 1 - exponent_bias - fraction_bits};  // subnormal
-  }
-  return {fraction | (1u << fraction_bits), static_cast<int>(exponent_field) - exponent_bias - fraction_bits};
-}
 
 // b with 2^b <= x < 2^(b+1).
 int binary_exponent(Magnitude x) { return std::bit_width(x.significand) - 1 + x.exponent; }
@@ -185,23 +172,21 @@ bool uses_fixed_notation(int exponent) { return exponent >= -4 && exponent <= 6;
 }  // namespace
 
 char* format_number(float value, char* out) {
-  const auto bits = extended::copy_bits<std::uint32_t>(value);
-  const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-  const bool is_nan_or_infinite = (magnitude_bits >> fraction_bits) == exponent_field_mask;
-  if (is_nan_or_infinite && (magnitude_bits & fraction_field_mask) != 0) {
+  const extended::float_fields::FloatFields fields = extended::float_fields::take_apart(value);
+  if (fields.is_nan()) {
     return write_text("nan", out);
   }
-  if (bits != magnitude_bits) {
+  if (fields.negative) {
     *out++ = '-';
   }
-  if (is_nan_or_infinite) {
+  if (fields.is_infinite()) {
     return write_text("inf", out);
   }
-  if (magnitude_bits == 0) {
+  if (fields.is_zero()) {
     *out++ = '0';
     return out;
   }
-  const Magnitude x = decompose(magnitude_bits);
+  const Magnitude x{fields.significand(), fields.exponent()};
   const int exponent = decimal_exponent(x);
   if (uses_fixed_notation(exponent)) {
     return write_fixed(x, out);
