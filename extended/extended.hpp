@@ -112,11 +112,12 @@ Extended abs(Extended x);
 // (ties to even, overflow to an infinity, gradual underflow; a zero keeps
 // the text's sign). `text` is an optional sign, digits with an optional
 // decimal point (at least one digit on either side of it) and an optional
-// exponent ("e" or "E", an optional sign, digits). Any number of digits,
-// and an exponent of any size: "1e5000" is an infinity and "1e-5000" a
-// zero, both with the text's sign. Nothing else may stand in `text`, not
-// even blanks; otherwise there is no value (hexadecimal, "inf" and "nan"
-// are not numbers here).
+// exponent ("e" or "E", an optional sign, digits): the grammar of
+// decimal_grammar.hpp, which the stream reader follows too. Any number of
+// digits, and an exponent of any size: "1e5000" is an infinity and
+// "1e-5000" a zero, both with the text's sign. Nothing else may stand in
+// `text`, not even blanks; otherwise there is no value (hexadecimal, "inf"
+// and "nan" are not numbers here).
 //
 // Exact for every input: up to 19 digits with a decimal exponent of at
 // most 27 take one rounded integer operation; longer or larger numbers are
