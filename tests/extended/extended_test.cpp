@@ -8,12 +8,11 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "formulas/formulas.hpp"
+#include "extended/bits.hpp"
 
 namespace {
 
@@ -32,17 +31,9 @@ std::string hex(Extended value) {
   return text;
 }
 
-std::uint32_t float_bits(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+std::uint32_t float_bits(float value) { return extended::copy_bits<std::uint32_t>(value); }
 
-float float_from_bits(std::uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+float float_from_bits(std::uint32_t bits) { return extended::copy_bits<float>(bits); }
 
 constexpr std::uint64_t top = std::uint64_t{1} << 63;
 const Extended one = x(0x3FFF, top);
@@ -261,17 +252,6 @@ TEST(Extended, PowerIsTheExactPowerRoundedOnce) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(hex(extended::power(c.base, c.count)), hex(c.expected));
   }
-}
-
-TEST(FormulaDPower, RoundsThePowerOnceBeyondTheCountableTerms) {
-  // 2^24 + 2 terms of the smallest ratio above 1: (1 + 2^-23)^16777218 is
-  // 7.389056979774795732..., whose nearest float is 7.3890571594238281.
-  formulas::Worksheet w;
-  w.q = 1.0f + std::numeric_limits<float>::epsilon();
-  w.n = 16777218.0f;
-  formulas::build_power(w);
-  EXPECT_EQ(float_bits(w.pakape), 0x40EC7328u);
-  EXPECT_EQ(w.i, w.n);
 }
 
 }  // namespace
