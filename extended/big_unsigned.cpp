@@ -1,3 +1,7 @@
+// BigUnsigned's operations on 64-bit limbs, schoolbook style: the sizes
+// met here (at most some 40000 bits) are too small for faster products to
+// pay off.
+
 #include "extended/big_unsigned.hpp"
 
 #include <algorithm>

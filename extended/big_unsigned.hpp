@@ -1,5 +1,8 @@
 #pragma once
 
+// BigUnsigned, the arbitrary-size unsigned integer that the exact decimal
+// reading and the power fall back on when 128 bits are not enough.
+
 #include <compare>
 #include <cstdint>
 #include <vector>

@@ -13,6 +13,7 @@ namespace extended {
 
 // Wide enough for the product of two 64-bit significands.
 using u128 = unsigned __int128;
+constexpr int u128_bits = 128;
 
 // The number of bits `x` needs: 0 for 0, else one more than the place of its
 // highest set bit (std::bit_width, which stops at 64 bits).

@@ -1,10 +1,12 @@
 // Decimal text to Extended, correctly rounded.
 //
-// The text stands for D * 10^k with D its digits as a whole number. When D
-// and 10^|k| are small, one rounded integer product or quotient gives the
-// answer; otherwise D * 5^k or D / 5^-k is worked out exactly with big
-// integers to more bits than the result keeps, plus whether anything is
-// left over, and rounded once.
+// The text is checked and taken apart with the grammar's state machine
+// (decimal_grammar.hpp), the same one the stream reader follows. It stands
+// for D * 10^k with D its digits as a whole number. When D and 10^|k| are
+// small, one rounded integer product or quotient gives the answer;
+// otherwise D * 5^k or D / 5^-k is worked out exactly with big integers to
+// more bits than the result keeps, plus whether anything is left over, and
+// rounded once.
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,10 @@
+// Extended's arithmetic: rounding once to 64 bits, the four operations with
+// the x87 unit's special results, comparison, and the conversions from
+// float and int and to float. The decimal reader and the power are in
+// decimal.cpp and power.cpp.
+
 #include "extended/extended.hpp"
 
-#include <bit>
 #include <cstdint>
 
 #include "extended/bits.hpp"
@@ -36,10 +40,10 @@ Rounded round_significand(u128 significand, int exponent, bool inexact, int prec
   const int shift = result_exponent - exponent;
   if (shift <= 0) return {significand << -shift, result_exponent};
   // Less than half of the lowest bit kept: nothing is kept.
-  if (shift > 128) return {0, result_exponent};
+  if (shift > u128_bits) return {0, result_exponent};
 
-  const u128 kept = shift == 128 ? 0 : significand >> shift;
-  const u128 dropped = shift == 128 ? significand : significand & ((u128{1} << shift) - 1);
+  const u128 kept = shift == u128_bits ? 0 : significand >> shift;
+  const u128 dropped = shift == u128_bits ? significand : significand & ((u128{1} << shift) - 1);
   const u128 half = u128{1} << (shift - 1);
   const bool round_up = dropped > half || (dropped == half && (inexact || (kept & 1) != 0));
   if (!round_up) return {kept, result_exponent};
@@ -99,7 +103,7 @@ Extended add_parts(Parts a, Parts b, bool subtract) {
   const int distance = a.exponent - b.exponent;
   u128 small = 0;
   bool inexact = false;
-  if (distance < 128) {
+  if (distance < u128_bits) {
     const u128 placed = u128{b.significand} << addend_shift;
     small = placed >> distance;
     inexact = distance > 0 && (placed & ((u128{1} << distance) - 1)) != 0;

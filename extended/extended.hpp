@@ -1,5 +1,9 @@
 #pragma once
 
+// Extended, the 64-bit-significand floating-point number in integer code:
+// the type and its operations, the decimal reader decimal_to_extended and
+// the whole-number power.
+
 #include <compare>
 #include <cstdint>
 #include <optional>

@@ -12,7 +12,7 @@
 namespace extended::parts {
 
 constexpr int significand_bits = 64;
-constexpr std::uint64_t integer_bit = std::uint64_t{1} << 63;
+constexpr std::uint64_t integer_bit = std::uint64_t{1} << (significand_bits - 1);
 constexpr std::uint64_t quiet_bit = std::uint64_t{1} << 62;
 constexpr std::uint16_t exponent_mask = 0x7FFF;
 constexpr std::uint16_t sign_mask = 0x8000;
@@ -20,7 +20,8 @@ constexpr int max_biased_exponent = 0x7FFF;  // infinities and NaNs
 
 // A normal number is m * 2^(e - exponent_offset) for its biased exponent e;
 // a subnormal one m * 2^min_exponent.
-constexpr int exponent_offset = 16383 + 63;
+constexpr int exponent_bias = 16383;
+constexpr int exponent_offset = exponent_bias + significand_bits - 1;
 constexpr int min_exponent = 1 - exponent_offset;
 
 enum class Kind { zero, finite, infinite, nan, unsupported };

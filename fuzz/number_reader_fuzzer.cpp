@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "extended/bits.hpp"
-#include "numbers/read.hpp"
 #include "fuzz/check.hpp"
+#include "numbers/read.hpp"
 
 namespace {
 

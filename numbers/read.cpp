@@ -1,3 +1,8 @@
+// Reading numbers: the longest text that the number grammar
+// (extended/decimal_grammar.hpp) allows, converted to Extended and then to
+// float, from a string or character by character from a stream buffer,
+// giving back what turned out not to belong to the number.
+
 #include "numbers/read.hpp"
 
 #include <cfloat>
