@@ -16,6 +16,7 @@ namespace {
 
 using extended::DecimalState;
 
+// The longest start of `text` that is a complete number.
 std::size_t longest_number_length(std::string_view text) {
   DecimalState state = DecimalState::start;
   std::size_t longest = 0;
@@ -31,8 +32,8 @@ std::size_t longest_number_length(std::string_view text) {
   return longest;
 }
 
-// `number` is a whole number of the grammar both here and in
-// decimal_to_extended, which follow the same state machine.
+// `number` is a complete number of the grammar, which decimal_to_extended
+// follows too, so it always has a value.
 float convert(std::string_view number) {
   const extended::Extended value = extended::decimal_to_extended(number).value();
   // An overflow to infinity is caught here too.
