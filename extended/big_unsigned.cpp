@@ -1,3 +1,7 @@
+// BigUnsigned's operations on 64-bit limbs, schoolbook style: the sizes
+// met here (at most some 40000 bits) are too small for faster products to
+// pay off.
+
 #include "extended/big_unsigned.hpp"
 
 #include <algorithm>
@@ -107,7 +111,7 @@ void BigUnsigned::subtract(const BigUnsigned& other) {
   trim();
 }
 
-BigUnsigned::u128 BigUnsigned::low_128() const {
+u128 BigUnsigned::low_128() const {
   u128 value = 0;
   if (!limbs_.empty()) value = limbs_[0];
   if (limbs_.size() > 1) value |= u128{limbs_[1]} << limb_bits;
@@ -123,7 +127,6 @@ std::strong_ordering operator<=>(const BigUnsigned& a, const BigUnsigned& b) {
 }
 
 void multiply(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& product) {
-  using u128 = BigUnsigned::u128;
   product.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0);
   for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
     std::uint64_t carry = 0;

@@ -1,8 +1,13 @@
 #pragma once
 
+// BigUnsigned, the arbitrary-size unsigned integer that the exact decimal
+// reading and the power fall back on when 128 bits are not enough.
+
 #include <compare>
 #include <cstdint>
 #include <vector>
+
+#include "extended/bits.hpp"
 
 namespace extended {
 
@@ -10,8 +15,6 @@ namespace extended {
 // decimal reading and the power need.
 class BigUnsigned {
  public:
-  using u128 = unsigned __int128;
-
   BigUnsigned() = default;
   explicit BigUnsigned(u128 value);
 

@@ -1,9 +1,26 @@
 #pragma once
 
+// Bit-level helpers every part of the numeric code uses: the 128-bit
+// unsigned integer the exact arithmetic is done in, its bit width, and
+// copy_bits for reading a float's bits as an integer and back.
+
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 namespace extended {
+
+// Wide enough for the product of two 64-bit significands.
+using u128 = unsigned __int128;
+constexpr int u128_bits = 128;
+
+// The number of bits `x` needs: 0 for 0, else one more than the place of its
+// highest set bit (std::bit_width, which stops at 64 bits).
+constexpr int bit_width(u128 x) {
+  const auto high = static_cast<std::uint64_t>(x >> 64);
+  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
+}
 
 // The object representation of `from` read as a `To` of the same size: the
 // bits of a float as an integer and back. (Some standard libraries the core

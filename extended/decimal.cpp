@@ -1,10 +1,12 @@
 // Decimal text to Extended, correctly rounded.
 //
-// The text stands for D * 10^k with D its digits as a whole number. When D
-// and 10^|k| are small, one rounded integer product or quotient gives the
-// answer; otherwise D * 5^k or D / 5^-k is worked out exactly with big
-// integers to more bits than the result keeps, plus whether anything is
-// left over, and rounded once.
+// The text is checked and taken apart with the grammar's state machine
+// (decimal_grammar.hpp), the same one the stream reader follows. It stands
+// for D * 10^k with D its digits as a whole number. When D and 10^|k| are
+// small, one rounded integer product or quotient gives the answer;
+// otherwise D * 5^k or D / 5^-k is worked out exactly with big integers to
+// more bits than the result keeps, plus whether anything is left over, and
+// rounded once.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,12 +15,11 @@
 #include <utility>
 
 #include "extended/big_unsigned.hpp"
+#include "extended/decimal_grammar.hpp"
 #include "extended/extended.hpp"
 #include "extended/parts.hpp"
 
 namespace extended {
-
-using parts::u128;
 
 namespace {
 
@@ -45,8 +46,6 @@ constexpr std::int64_t small_digit_count = 19;
 constexpr std::int64_t small_power = 27;
 constexpr int digits_per_limb_step = 19;
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
 // The text taken apart: its sign, the digits before and after its decimal
 // point, and the value of its exponent.
 struct Decimal {
@@ -56,47 +55,46 @@ struct Decimal {
   std::int64_t exponent = 0;
 };
 
-std::size_t count_digits(std::string_view text, std::size_t from) {
-  std::size_t end = from;
-  while (end < text.size() && is_digit(text[end])) ++end;
-  return end - from;
-}
+// Where a run of digits stands in the text, as the grammar meets them.
+class DigitRun {
+ public:
+  void take(std::size_t at) {
+    if (count_++ == 0) from_ = at;
+  }
+  std::string_view in(std::string_view text) const { return text.substr(from_, count_); }
+
+ private:
+  std::size_t from_ = 0;
+  std::size_t count_ = 0;
+};
 
 // Follows the number's grammar; false when `text` is anything else.
 bool split(std::string_view text, Decimal& decimal) {
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    decimal.negative = text[at] == '-';
-    ++at;
-  }
-  const std::size_t integer_digits = count_digits(text, at);
-  decimal.integer_part = text.substr(at, integer_digits);
-  at += integer_digits;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    const std::size_t fraction_digits = count_digits(text, at);
-    decimal.fraction_part = text.substr(at, fraction_digits);
-    at += fraction_digits;
-  }
-  if (decimal.integer_part.empty() && decimal.fraction_part.empty()) return false;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    bool negative_exponent = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-      negative_exponent = text[at] == '-';
-      ++at;
+  DecimalState state = DecimalState::start;
+  DigitRun integer_digits;
+  DigitRun fraction_digits;
+  bool negative_exponent = false;
+  std::int64_t exponent = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char ch = text[at];
+    state = next_state(state, ch);
+    switch (state) {
+      case DecimalState::stop: return false;
+      case DecimalState::sign: decimal.negative = ch == '-'; break;
+      case DecimalState::integer_digit: integer_digits.take(at); break;
+      case DecimalState::fraction_digit: fraction_digits.take(at); break;
+      case DecimalState::exponent_sign: negative_exponent = ch == '-'; break;
+      case DecimalState::exponent_digit: exponent = std::min(exponent * 10 + (ch - '0'), exponent_limit); break;
+      case DecimalState::start:
+      case DecimalState::point_after_digits:
+      case DecimalState::point_without_digits:
+      case DecimalState::exponent_mark: break;  // nothing to note
     }
-    const std::size_t exponent_digits = count_digits(text, at);
-    if (exponent_digits == 0) return false;
-    std::int64_t exponent = 0;
-    for (const char ch : text.substr(at, exponent_digits)) {
-      exponent = exponent * 10 + (ch - '0');
-      if (exponent > exponent_limit) exponent = exponent_limit;
-    }
-    decimal.exponent = negative_exponent ? -exponent : exponent;
-    at += exponent_digits;
   }
-  return at == text.size();
+  decimal.integer_part = integer_digits.in(text);
+  decimal.fraction_part = fraction_digits.in(text);
+  decimal.exponent = negative_exponent ? -exponent : exponent;
+  return is_complete(state);
 }
 
 // The significant digits of a number, which may run across its decimal

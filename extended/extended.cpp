@@ -1,9 +1,14 @@
+// Extended's arithmetic: rounding once to 64 bits, the four operations with
+// the x87 unit's special results, comparison, and the conversions from
+// float and int and to float. The decimal reader and the power are in
+// decimal.cpp and power.cpp.
+
 #include "extended/extended.hpp"
 
-#include <bit>
 #include <cstdint>
 
 #include "extended/bits.hpp"
+#include "extended/float_fields.hpp"
 #include "extended/parts.hpp"
 
 namespace extended {
@@ -14,6 +19,9 @@ namespace {
 
 // The negative quiet NaN the unit gives for an invalid operation.
 constexpr Extended::Bits invalid_result{integer_bit | quiet_bit, max_biased_exponent | sign_mask};
+
+// A float's fraction sits in a significand just below its integer bit.
+constexpr int float_fraction_shift = significand_bits - 1 - float_fields::fraction_bits;
 
 // A significand of `precision` bits (fewer for a subnormal) with the
 // exponent of its lowest bit.
@@ -32,10 +40,10 @@ Rounded round_significand(u128 significand, int exponent, bool inexact, int prec
   const int shift = result_exponent - exponent;
   if (shift <= 0) return {significand << -shift, result_exponent};
   // Less than half of the lowest bit kept: nothing is kept.
-  if (shift > 128) return {0, result_exponent};
+  if (shift > u128_bits) return {0, result_exponent};
 
-  const u128 kept = shift == 128 ? 0 : significand >> shift;
-  const u128 dropped = shift == 128 ? significand : significand & ((u128{1} << shift) - 1);
+  const u128 kept = shift == u128_bits ? 0 : significand >> shift;
+  const u128 dropped = shift == u128_bits ? significand : significand & ((u128{1} << shift) - 1);
   const u128 half = u128{1} << (shift - 1);
   const bool round_up = dropped > half || (dropped == half && (inexact || (kept & 1) != 0));
   if (!round_up) return {kept, result_exponent};
@@ -48,13 +56,15 @@ Extended make(Extended::Bits bits) { return Extended::from_bits(bits); }
 
 std::uint16_t sign_field(bool negative) { return negative ? sign_mask : 0; }
 
+// The NaN with this sign and significand, made quiet.
+Extended::Bits quiet_nan(bool negative, std::uint64_t significand) {
+  return {significand | quiet_bit, static_cast<std::uint16_t>(max_biased_exponent | sign_field(negative))};
+}
+
 // The NaN an operation with NaN operands gives.
 Extended nan_result(const Parts& a, const Parts& b) {
   if (a.kind == Kind::unsupported || b.kind == Kind::unsupported) return make(invalid_result);
-  const auto quiet = [](const Parts& nan) {
-    return Extended::Bits{nan.significand | quiet_bit,
-                          static_cast<std::uint16_t>(max_biased_exponent | sign_field(nan.negative))};
-  };
+  const auto quiet = [](const Parts& nan) { return quiet_nan(nan.negative, nan.significand); };
   if (a.kind != Kind::nan) return make(quiet(b));
   if (b.kind != Kind::nan) return make(quiet(a));
   const bool a_quiet = (a.significand & quiet_bit) != 0;
@@ -93,7 +103,7 @@ Extended add_parts(Parts a, Parts b, bool subtract) {
   const int distance = a.exponent - b.exponent;
   u128 small = 0;
   bool inexact = false;
-  if (distance < 128) {
+  if (distance < u128_bits) {
     const u128 placed = u128{b.significand} << addend_shift;
     small = placed >> distance;
     inexact = distance > 0 && (placed & ((u128{1} << distance) - 1)) != 0;
@@ -112,27 +122,14 @@ Extended add_parts(Parts a, Parts b, bool subtract) {
 }  // namespace
 
 Extended::Extended(float value) {
-  const auto bits = copy_bits<std::uint32_t>(value);
-  constexpr int float_fraction_bits = 23;
-  constexpr std::uint32_t float_fraction_mask = (1u << float_fraction_bits) - 1;
-  constexpr int float_max_biased = 0xFF;
-  constexpr int float_exponent_offset = 127 + float_fraction_bits;
-  const bool negative = (bits >> 31) != 0;
-  const int biased = static_cast<int>((bits >> float_fraction_bits) & float_max_biased);
-  const std::uint32_t fraction = bits & float_fraction_mask;
-  constexpr int fraction_to_significand = significand_bits - 1 - float_fraction_bits;
-  if (biased == float_max_biased) {
-    const std::uint64_t significand = integer_bit | (std::uint64_t{fraction} << fraction_to_significand);
-    bits_ = fraction == 0
-                ? signed_infinity(negative)
-                : Bits{significand | quiet_bit, static_cast<std::uint16_t>(max_biased_exponent | sign_field(negative))};
-    return;
+  const float_fields::FloatFields f = float_fields::take_apart(value);
+  if (f.is_infinite()) {
+    bits_ = signed_infinity(f.negative);
+  } else if (f.is_nan()) {
+    bits_ = quiet_nan(f.negative, integer_bit | (std::uint64_t{f.fraction} << float_fraction_shift));
+  } else {
+    *this = nearest(f.negative, f.significand(), f.exponent(), false);
   }
-  if (biased == 0) {
-    *this = nearest(negative, fraction, 1 - float_exponent_offset, false);
-    return;
-  }
-  *this = nearest(negative, fraction | (1u << float_fraction_bits), biased - float_exponent_offset, false);
 }
 
 Extended::Extended(int value) {
@@ -154,36 +151,27 @@ Extended Extended::nearest(bool negative, u128 significand, int exponent, bool i
 }
 
 Extended::operator float() const {
-  constexpr int float_precision = 24;
-  constexpr int float_lowest_exponent = -149;
-  constexpr int float_exponent_offset = 150;
-  constexpr int float_max_biased = 0xFF;
-  constexpr int float_fraction_bits = 23;
-  constexpr std::uint32_t float_sign = 0x80000000u;
+  using float_fields::put_together;
   const Parts x = take_apart(bits_);
-  const std::uint32_t sign = x.negative ? float_sign : 0;
   switch (x.kind) {
-    case Kind::zero: return copy_bits<float>(sign);
-    case Kind::infinite: return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits));
+    case Kind::zero: return put_together(x.negative, 0, 0);
+    case Kind::infinite: return put_together(x.negative, float_fields::max_biased_exponent, 0);
     case Kind::unsupported: return static_cast<float>(make(invalid_result));
     case Kind::nan: {
-      constexpr int significand_to_fraction = significand_bits - 1 - float_fraction_bits;
-      const auto fraction = static_cast<std::uint32_t>((x.significand | quiet_bit) >> significand_to_fraction);
-      const std::uint32_t fraction_mask = (1u << float_fraction_bits) - 1;
-      return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits) |
-                              (fraction & fraction_mask));
+      const auto fraction = static_cast<std::uint32_t>((x.significand | quiet_bit) >> float_fraction_shift);
+      return put_together(x.negative, float_fields::max_biased_exponent, fraction);
     }
     case Kind::finite: break;
   }
-  const Rounded r = round_significand(x.significand, x.exponent, false, float_precision, float_lowest_exponent);
+  const Rounded r =
+      round_significand(x.significand, x.exponent, false, float_fields::precision, float_fields::min_exponent);
   const auto f = static_cast<std::uint32_t>(r.significand);
-  if ((f >> float_fraction_bits) == 0) return copy_bits<float>(sign | f);  // subnormal or zero
-  const int biased = r.exponent + float_exponent_offset;
-  if (biased >= float_max_biased) {
-    return copy_bits<float>(sign | (std::uint32_t{float_max_biased} << float_fraction_bits));
+  if ((f & float_fields::integer_bit) == 0) return put_together(x.negative, 0, f);  // subnormal or zero
+  const int biased = r.exponent + float_fields::exponent_offset;
+  if (biased >= static_cast<int>(float_fields::max_biased_exponent)) {
+    return put_together(x.negative, float_fields::max_biased_exponent, 0);
   }
-  const std::uint32_t fraction = f & ((1u << float_fraction_bits) - 1);
-  return copy_bits<float>(sign | (static_cast<std::uint32_t>(biased) << float_fraction_bits) | fraction);
+  return put_together(x.negative, static_cast<std::uint32_t>(biased), f);  // f's integer bit is implicit
 }
 
 Extended operator+(Extended a, Extended b) { return add_parts(take_apart(a.bits_), take_apart(b.bits_), false); }

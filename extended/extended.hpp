@@ -1,9 +1,15 @@
 #pragma once
 
+// Extended, the 64-bit-significand floating-point number in integer code:
+// the type and its operations, the decimal reader decimal_to_extended and
+// the whole-number power.
+
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "extended/bits.hpp"
 
 namespace extended {
 
@@ -73,7 +79,7 @@ class Extended {
   // `inexact` is false and some fraction strictly between 0 and 1 when it is
   // true. `inexact` needs a significand of more than 64 significant bits, so
   // that the bit that decides the rounding is among them.
-  static Extended nearest(bool negative, unsigned __int128 significand, int exponent, bool inexact);
+  static Extended nearest(bool negative, u128 significand, int exponent, bool inexact);
 
   // Rounded to the nearest float, ties to even, through the float subnormals;
   // beyond the largest float, an infinity. A NaN keeps its sign and the top
@@ -110,11 +116,12 @@ Extended abs(Extended x);
 // (ties to even, overflow to an infinity, gradual underflow; a zero keeps
 // the text's sign). `text` is an optional sign, digits with an optional
 // decimal point (at least one digit on either side of it) and an optional
-// exponent ("e" or "E", an optional sign, digits). Any number of digits,
-// and an exponent of any size: "1e5000" is an infinity and "1e-5000" a
-// zero, both with the text's sign. Nothing else may stand in `text`, not
-// even blanks; otherwise there is no value (hexadecimal, "inf" and "nan"
-// are not numbers here).
+// exponent ("e" or "E", an optional sign, digits): the grammar of
+// decimal_grammar.hpp, which the stream reader follows too. Any number of
+// digits, and an exponent of any size: "1e5000" is an infinity and
+// "1e-5000" a zero, both with the text's sign. Nothing else may stand in
+// `text`, not even blanks; otherwise there is no value (hexadecimal, "inf"
+// and "nan" are not numbers here).
 //
 // Exact for every input: up to 19 digits with a decimal exponent of at
 // most 27 take one rounded integer operation; longer or larger numbers are
@@ -135,6 +142,6 @@ std::optional<Extended> decimal_to_extended(std::string_view text);
 // lower and an upper bound, with 128 bits and more as needed until both
 // round alike; it takes about 2 * log2(count) big-integer products, and
 // stops early once the result is certainly an overflow or a zero.
-Extended power(Extended base, unsigned __int128 count);
+Extended power(Extended base, u128 count);
 
 }  // namespace extended

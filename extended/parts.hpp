@@ -6,14 +6,13 @@
 #include <bit>
 #include <cstdint>
 
+#include "extended/bits.hpp"
 #include "extended/extended.hpp"
 
 namespace extended::parts {
 
-using u128 = unsigned __int128;
-
 constexpr int significand_bits = 64;
-constexpr std::uint64_t integer_bit = std::uint64_t{1} << 63;
+constexpr std::uint64_t integer_bit = std::uint64_t{1} << (significand_bits - 1);
 constexpr std::uint64_t quiet_bit = std::uint64_t{1} << 62;
 constexpr std::uint16_t exponent_mask = 0x7FFF;
 constexpr std::uint16_t sign_mask = 0x8000;
@@ -21,7 +20,8 @@ constexpr int max_biased_exponent = 0x7FFF;  // infinities and NaNs
 
 // A normal number is m * 2^(e - exponent_offset) for its biased exponent e;
 // a subnormal one m * 2^min_exponent.
-constexpr int exponent_offset = 16383 + 63;
+constexpr int exponent_bias = 16383;
+constexpr int exponent_offset = exponent_bias + significand_bits - 1;
 constexpr int min_exponent = 1 - exponent_offset;
 
 enum class Kind { zero, finite, infinite, nan, unsupported };
@@ -55,11 +55,6 @@ constexpr Extended::Bits signed_zero(bool negative) { return {0, negative ? sign
 
 constexpr Extended::Bits signed_infinity(bool negative) {
   return {integer_bit, static_cast<std::uint16_t>(max_biased_exponent | (negative ? sign_mask : 0))};
-}
-
-constexpr int bit_width(u128 x) {
-  const auto high = static_cast<std::uint64_t>(x >> 64);
-  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
 }
 
 }  // namespace extended::parts

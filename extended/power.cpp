@@ -75,7 +75,7 @@ enum class Outcome { finite, overflow, underflow };
 // only shrink. So once a bound is past the overflow (or the underflow)
 // threshold, its final value is too, and the loop stops there, which also
 // keeps the exponents small for any count.
-Outcome bound_power(const Parts& base, unsigned __int128 count, std::int64_t precision, bool upward, Bound& result) {
+Outcome bound_power(const Parts& base, u128 count, std::int64_t precision, bool upward, Bound& result) {
   // |base| is below 2^(exponent + 64) and at least 2^(exponent + 63).
   const bool growing = base.exponent + significand_bits - 1 >= 0;
   const Bound factor{BigUnsigned(base.significand), base.exponent};
@@ -102,7 +102,7 @@ Extended rounded(Outcome outcome, const Bound& x) {
 }
 
 // |base|^count for a finite nonzero base and a count of at least 1.
-Extended magnitude_power(const Parts& base, unsigned __int128 count) {
+Extended magnitude_power(const Parts& base, u128 count) {
   const bool is_one = base.significand == integer_bit && base.exponent == -(significand_bits - 1);
   if (is_one) return Extended(1);
   for (std::int64_t precision = first_precision;; precision *= 2) {
@@ -119,7 +119,7 @@ Extended magnitude_power(const Parts& base, unsigned __int128 count) {
 
 }  // namespace
 
-Extended power(Extended base, unsigned __int128 count) {
+Extended power(Extended base, u128 count) {
   if (count == 0) return Extended(1);
   const Parts parts = take_apart(base.bits());
   // A NaN comes back as arithmetic gives it back: quiet.

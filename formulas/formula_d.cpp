@@ -1,6 +1,5 @@
-#include <cstdint>
-
 #include "extended/bits.hpp"
+#include "extended/float_fields.hpp"
 #include "formulas/formulas.hpp"
 
 namespace formulas {
@@ -13,13 +12,9 @@ constexpr float largest_countable = 16777216.0f;
 
 // A float of at least 2^24 is a whole number; this is it as an integer
 // (the largest float is below 2^128).
-unsigned __int128 whole_number(float at_least_countable) {
-  constexpr int fraction_bits = 23;
-  constexpr int exponent_offset = 127 + fraction_bits;
-  const auto bits = extended::copy_bits<std::uint32_t>(at_least_countable);
-  const auto significand = (bits & ((1u << fraction_bits) - 1)) | (1u << fraction_bits);
-  const int exponent = static_cast<int>((bits >> fraction_bits) & 0xFFu) - exponent_offset;
-  return static_cast<unsigned __int128>(significand) << exponent;
+extended::u128 whole_number(float at_least_countable) {
+  const extended::float_fields::FloatFields fields = extended::float_fields::take_apart(at_least_countable);
+  return extended::u128{fields.significand()} << fields.exponent();
 }
 
 }  // namespace

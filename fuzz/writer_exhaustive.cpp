@@ -1,13 +1,12 @@
-// Checks format_number against the writing rules (writer_property.hpp) for
-// every one of the 2^32 float bit patterns. Prints the time taken, the number
-// of failures and the first few failing patterns; exits 1 if any failed.
+// Checks format_number against the writer's reference
+// (tests/support/number_writer_reference.hpp) for every one of the 2^32
+// float bit patterns. Prints the time taken, the number of failures and the
+// first few failing patterns; exits 1 if any failed.
 //
 // Usage: writer_exhaustive [threads]   (default: one per core)
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "fuzz/writer_property.hpp"
+#include "extended/bits.hpp"
+#include "tests/support/number_writer_reference.hpp"
 
 namespace {
 
@@ -46,11 +46,11 @@ struct Findings {
 };
 
 void check_block(std::uint64_t first, Findings& findings) {
-  std::array<char, numbers::max_number_chars + 8> buffer;
+  testing_support::NumberBuffer buffer;
   for (std::uint64_t pattern = first; pattern < first + block_size; ++pattern) {
     const auto bits = static_cast<std::uint32_t>(pattern);
     std::string_view text;
-    if (const char* reason = fuzz::write_and_check(bits, text, buffer)) {
+    if (const char* reason = testing_support::write_and_check(bits, text, buffer)) {
       findings.record(bits, text, reason);
     }
   }

@@ -1,3 +1,9 @@
+// format_number: a float written the worksheet's way, in exact integer
+// arithmetic. The decimal exponent c is found first; fixed notation then
+// writes x rounded half up at its sixth decimal, exponent notation the
+// seven significant digits of x / 10^c, each as x * 10^k for the right k,
+// scaled exactly in 128 bits.
+
 #include "numbers/format.hpp"
 
 #include <array>
@@ -7,11 +13,12 @@
 #include <cstring>
 
 #include "extended/bits.hpp"
+#include "extended/float_fields.hpp"
 
 namespace numbers {
 namespace {
 
-using u128 = unsigned __int128;
+using extended::u128;
 
 // A finite, nonzero magnitude taken apart exactly: significand * 2^exponent.
 struct Magnitude {
@@ -19,13 +26,14 @@ struct Magnitude {
   int exponent;
 };
 
-constexpr std::uint32_t exponent_field_mask = 0xFFu;
-constexpr std::uint32_t fraction_field_mask = 0x7FFFFFu;
-constexpr int fraction_bits = 23;
-constexpr int exponent_bias = 127;
-
-constexpr std::uint64_t one_million = 1'000'000;
+// Both notations write at most six digits after the point.
+constexpr int decimal_places = 6;
+constexpr std::uint64_t one_million = 1'000'000;  // 10^decimal_places
 constexpr std::uint64_t ten_million = 10'000'000;
+
+// Fixed notation is for the decimal exponents from 10^-4 to 10^6.
+constexpr int min_fixed_exponent = -4;
+constexpr int max_fixed_exponent = 6;
 
 // The largest power of five needed: the smallest subnormal has decimal
 // exponent -45 and is scaled by 10^(6 + 45). The largest divisor needed is
@@ -43,15 +51,6 @@ constexpr std::array<u128, max_power_of_five + 1> make_powers_of_five() {
 }
 
 constexpr auto powers_of_five = make_powers_of_five();
-
-Magnitude decompose(std::uint32_t magnitude_bits) {
-  const std::uint32_t exponent_field = magnitude_bits >> fraction_bits;
-  const std::uint32_t fraction = magnitude_bits & fraction_field_mask;
-  if (exponent_field == 0) {
-    return {fraction, 1 - exponent_bias - fraction_bits};  // subnormal
-  }
-  return {fraction | (1u << fraction_bits), static_cast<int>(exponent_field) - exponent_bias - fraction_bits};
-}
 
 // b with 2^b <= x < 2^(b+1).
 int binary_exponent(Magnitude x) { return std::bit_width(x.significand) - 1 + x.exponent; }
@@ -104,7 +103,7 @@ std::uint64_t scale_by_power_of_ten(Magnitude x, int power, Rounding rounding) {
 // one when x / 10^c < 1, that is when x * 10^(6 - c) < 10^6.
 int decimal_exponent(Magnitude x) {
   const int estimate = estimated_decimal_exponent(binary_exponent(x));
-  const bool below = scale_by_power_of_ten(x, 6 - estimate, Rounding::down) < one_million;
+  const bool below = scale_by_power_of_ten(x, decimal_places - estimate, Rounding::down) < one_million;
   return below ? estimate - 1 : estimate;
 }
 
@@ -127,7 +126,7 @@ char* write_decimals(std::uint32_t millionths, char* out) {
   if (millionths == 0) {
     return out;
   }
-  int count = 6;
+  int count = decimal_places;
   while (millionths % 10 == 0) {
     millionths /= 10;
     --count;
@@ -144,7 +143,7 @@ char* write_decimals(std::uint32_t millionths, char* out) {
 // one produces exactly the digits of x * 10^6 rounded half up, including
 // when the rounding carries into a new leading digit.
 char* write_fixed(Magnitude x, char* out) {
-  const std::uint64_t millionths = scale_by_power_of_ten(x, 6, Rounding::half_up);
+  const std::uint64_t millionths = scale_by_power_of_ten(x, decimal_places, Rounding::half_up);
   out = write_unsigned(millionths / one_million, out);
   return write_decimals(static_cast<std::uint32_t>(millionths % one_million), out);
 }
@@ -164,7 +163,7 @@ char* write_exponent_part(int exponent, char* out) {
 // Then m is divided by ten after the half unit was added at the place below
 // the seventh digit, which leaves the eighth digit simply cut off.
 char* write_with_exponent(Magnitude x, int exponent, char* out) {
-  std::uint64_t digits = scale_by_power_of_ten(x, 6 - exponent, Rounding::half_up);
+  std::uint64_t digits = scale_by_power_of_ten(x, decimal_places - exponent, Rounding::half_up);
   if (digits >= ten_million) {
     digits /= 10;
     ++exponent;
@@ -180,28 +179,26 @@ char* write_text(const char* text, char* out) {
   return out + length;
 }
 
-bool uses_fixed_notation(int exponent) { return exponent >= -4 && exponent <= 6; }
+bool uses_fixed_notation(int exponent) { return exponent >= min_fixed_exponent && exponent <= max_fixed_exponent; }
 
 }  // namespace
 
 char* format_number(float value, char* out) {
-  const auto bits = extended::copy_bits<std::uint32_t>(value);
-  const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-  const bool is_nan_or_infinite = (magnitude_bits >> fraction_bits) == exponent_field_mask;
-  if (is_nan_or_infinite && (magnitude_bits & fraction_field_mask) != 0) {
+  const extended::float_fields::FloatFields fields = extended::float_fields::take_apart(value);
+  if (fields.is_nan()) {
     return write_text("nan", out);
   }
-  if (bits != magnitude_bits) {
+  if (fields.negative) {
     *out++ = '-';
   }
-  if (is_nan_or_infinite) {
+  if (fields.is_infinite()) {
     return write_text("inf", out);
   }
-  if (magnitude_bits == 0) {
+  if (fields.is_zero()) {
     *out++ = '0';
     return out;
   }
-  const Magnitude x = decompose(magnitude_bits);
+  const Magnitude x{fields.significand(), fields.exponent()};
   const int exponent = decimal_exponent(x);
   if (uses_fixed_notation(exponent)) {
     return write_fixed(x, out);

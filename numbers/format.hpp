@@ -1,5 +1,7 @@
 #pragma once
 
+// Writing a worksheet number as text.
+
 #include <cstddef>
 
 namespace numbers {

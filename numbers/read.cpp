@@ -1,83 +1,39 @@
+// Reading numbers: the longest text that the number grammar
+// (extended/decimal_grammar.hpp) allows, converted to Extended and then to
+// float, from a string or character by character from a stream buffer,
+// giving back what turned out not to belong to the number.
+
 #include "numbers/read.hpp"
 
 #include <cfloat>
 #include <string>
 
+#include "extended/decimal_grammar.hpp"
 #include "extended/extended.hpp"
 
 namespace numbers {
 namespace {
 
-// Where a text stands on its way to being a number. Every state is reached
-// only by text that some longer text could complete into a number, so the
-// reader never takes a character that cannot belong to one.
-enum class NumberState {
-  start,
-  after_sign,
-  integer_digits,        // complete
-  point_without_digits,  // "." or "-.": a digit must follow
-  fraction_digits,       // complete
-  exponent_mark,         // "e" seen: a sign or digit must follow
-  exponent_sign,
-  exponent_digits,  // complete
-  stop,             // the character cannot continue the number
-};
+using extended::DecimalState;
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-bool is_sign(char ch) { return ch == '+' || ch == '-'; }
-bool is_exponent_mark(char ch) { return ch == 'e' || ch == 'E'; }
-
-NumberState next_state(NumberState state, char ch) {
-  using enum NumberState;
-  switch (state) {
-    case start:
-      if (is_sign(ch)) return after_sign;
-      [[fallthrough]];
-    case after_sign:
-      if (is_digit(ch)) return integer_digits;
-      if (ch == '.') return point_without_digits;
-      return stop;
-    case integer_digits:
-      if (is_digit(ch)) return integer_digits;
-      if (ch == '.') return fraction_digits;
-      if (is_exponent_mark(ch)) return exponent_mark;
-      return stop;
-    case point_without_digits: return is_digit(ch) ? fraction_digits : stop;
-    case fraction_digits:
-      if (is_digit(ch)) return fraction_digits;
-      if (is_exponent_mark(ch)) return exponent_mark;
-      return stop;
-    case exponent_mark:
-      if (is_sign(ch)) return exponent_sign;
-      [[fallthrough]];
-    case exponent_sign:
-    case exponent_digits: return is_digit(ch) ? exponent_digits : stop;
-    case stop: return stop;
-  }
-  return stop;
-}
-
-bool is_complete(NumberState state) {
-  return state == NumberState::integer_digits || state == NumberState::fraction_digits ||
-         state == NumberState::exponent_digits;
-}
-
+// The longest start of `text` that is a complete number.
 std::size_t longest_number_length(std::string_view text) {
-  NumberState state = NumberState::start;
+  DecimalState state = DecimalState::start;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    state = next_state(state, text[i]);
-    if (state == NumberState::stop) {
+    state = extended::next_state(state, text[i]);
+    if (state == DecimalState::stop) {
       break;
     }
-    if (is_complete(state)) {
+    if (extended::is_complete(state)) {
       longest = i + 1;
     }
   }
   return longest;
 }
 
-// `number` is known to be a valid number.
+// `number` is a complete number of the grammar, which decimal_to_extended
+// follows too, so it always has a value.
 float convert(std::string_view number) {
   const extended::Extended value = extended::decimal_to_extended(number).value();
   // An overflow to infinity is caught here too.
@@ -93,7 +49,7 @@ float convert(std::string_view number) {
 std::string take_number_characters(std::streambuf& buffer, bool& reached_end) {
   using traits = std::istream::traits_type;
   std::string taken;
-  NumberState state = NumberState::start;
+  DecimalState state = DecimalState::start;
   reached_end = false;
   for (;;) {
     const traits::int_type next = buffer.sgetc();
@@ -102,8 +58,8 @@ std::string take_number_characters(std::streambuf& buffer, bool& reached_end) {
       return taken;
     }
     const char ch = traits::to_char_type(next);
-    state = next_state(state, ch);
-    if (state == NumberState::stop) {
+    state = extended::next_state(state, ch);
+    if (state == DecimalState::stop) {
       return taken;
     }
     taken.push_back(ch);

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading a worksheet number from text or from a stream.
+
 #include <cstddef>
 #include <istream>
 #include <string_view>
@@ -9,7 +11,8 @@ namespace numbers {
 // The longest number at the start of `text`: an optional sign, digits with
 // an optional decimal point (at least one digit on either side of it), and
 // an optional exponent ("e" or "E", optional sign, digits) taken only when
-// digits follow it. No blanks are skipped here.
+// digits follow it (the grammar of extended/decimal_grammar.hpp). No blanks
+// are skipped here.
 struct ScannedNumber {
   std::size_t length = 0;  // 0 when `text` does not start with a number
   float value = 0;         // converted in extended precision, then to float;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks format_number for all 2^32 float bit patterns against the writing
-# rules (fuzz/writer_property.hpp), one thread per core, under nice. Prints
-# the time taken, the number of failures and the first failing patterns;
-# exits non-zero if any pattern fails. THREADS overrides the thread count.
+# rules (tests/support/number_writer_reference.hpp), one thread per core,
+# under nice. Prints the time taken, the number of failures and the first
+# failing patterns; exits non-zero if any pattern fails. THREADS overrides
+# the thread count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh

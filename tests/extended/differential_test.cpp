@@ -31,6 +31,7 @@
 namespace {
 
 using extended::Extended;
+using extended::u128;
 using namespace extended_reference;
 
 #if LDBL_MANT_DIG == 64
@@ -313,7 +314,7 @@ void compare_hard_reading(Tally& tally, Operands& operands, Extended value) {
   compare_reading(tally, exact_decimal(value, scientific));
   // The midpoint above |value|: (2m + 1) * 2^(e - 1).
   const std::int64_t exponent = (biased == 0 ? 1 : biased) - (16383 + 63);
-  const auto doubled = (static_cast<unsigned __int128>(bits.significand) << 1) | 1;
+  const auto doubled = (static_cast<u128>(bits.significand) << 1) | 1;
   std::string midpoint = exact_decimal(DecimalInteger(doubled), exponent - 1, scientific);
   if (value.signbit()) midpoint.insert(0, 1, '-');
   compare_reading(tally, midpoint);
@@ -374,7 +375,7 @@ TEST(ExtendedAgainstX87, NumberReaderStoresWhatLongDoubleStored) {
     std::string text = random_decimal(operands);
     if (operands.chance(30)) {  // on or next to a midpoint between floats
       const Extended value = Extended(operands.any_float());
-      const auto doubled = (static_cast<unsigned __int128>(value.bits().significand) << 1) | 1;
+      const auto doubled = (static_cast<u128>(value.bits().significand) << 1) | 1;
       const int biased = value.bits().sign_exponent & 0x7FFF;
       if (biased == 0 || biased == 0x7FFF) continue;
       // Half a float's last place below the value's significand.
@@ -458,7 +459,7 @@ TEST(ExtendedAgainstX87, FormulaDPowerStoresWhatLongDoubleStored) {
       return hex(w.q) + " ^ " + hex(w.n) + ": long double " + hex(expected) + ", now " + hex(w.pakape);
     });
     // The unrounded powers: powl is not always correctly rounded.
-    unsigned __int128 count = static_cast<unsigned __int128>(static_cast<long double>(w.n));
+    u128 count = static_cast<u128>(static_cast<long double>(w.n));
     const Extended ours = extended::power(Extended(w.q), count);
     const Extended theirs = from_long_double(std::pow(static_cast<long double>(w.q), static_cast<long double>(w.n)));
     if (!same(ours, theirs)) {

@@ -8,16 +8,16 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "formulas/formulas.hpp"
+#include "extended/bits.hpp"
 
 namespace {
 
 using extended::Extended;
+using extended::u128;
 
 // An Extended from its 16-bit sign and exponent field and its significand.
 Extended x(std::uint16_t sign_exponent, std::uint64_t significand) {
@@ -31,17 +31,9 @@ std::string hex(Extended value) {
   return text;
 }
 
-std::uint32_t float_bits(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+std::uint32_t float_bits(float value) { return extended::copy_bits<std::uint32_t>(value); }
 
-float float_from_bits(std::uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+float float_from_bits(std::uint32_t bits) { return extended::copy_bits<float>(bits); }
 
 constexpr std::uint64_t top = std::uint64_t{1} << 63;
 const Extended one = x(0x3FFF, top);
@@ -222,11 +214,11 @@ TEST(Extended, ReadsTiesToEvenAndSeesEveryDigit) {
 struct PowerCase {
   const char* what;
   Extended base;
-  unsigned __int128 count;
+  u128 count;
   Extended expected;
 };
 
-const unsigned __int128 huge_count = static_cast<unsigned __int128>(1) << 100;
+const u128 huge_count = u128{1} << 100;
 
 const PowerCase power_cases[] = {
     {"2^10", x(0x4000, top), 10, x(0x4009, top)},
@@ -245,14 +237,13 @@ const PowerCase power_cases[] = {
     {"1.5^(2^100) overflows", x(0x3FFF, top | (top >> 1)), huge_count, infinity},
     {"0.75^(2^100) underflows", x(0x3FFE, top | (top >> 1)), huge_count, x(0, 0)},
     {"(-1)^(2^100 + 1)", x(0xBFFF, top), huge_count + 1, x(0xBFFF, top)},
-    {"(1 + 2^-63)^(2^63) is close to e", x(0x3FFF, top | 1), static_cast<unsigned __int128>(1) << 63,
-     x(0x4000, 0xADF85458A2BB4A9A)},
+    {"(1 + 2^-63)^(2^63) is close to e", x(0x3FFF, top | 1), u128{1} << 63, x(0x4000, 0xADF85458A2BB4A9A)},
     // These two lie so near a rounding boundary that 128 bits do not settle
     // them and the power is built again with more (values worked out to 250
     // digits elsewhere).
     {"(1 + 2^-63)^12345678901234567890", x(0x3FFF, top | 1), 12345678901234567890ull, x(0x4000, 0xF40EBF041A1BEABA)},
     {"(1 + 3 * 2^-63)^6148914691236517205", x(0x3FFF, top | 3), 6148914691236517205ull, x(0x4001, 0xEC7325C6A6ED6E5A)},
-    {"(1 - 2^-64)^(2^64 + 12345)", x(0x3FFE, ~std::uint64_t{0}), (static_cast<unsigned __int128>(1) << 64) + 12345,
+    {"(1 - 2^-64)^(2^64 + 12345)", x(0x3FFE, ~std::uint64_t{0}), (u128{1} << 64) + 12345,
      x(0x3FFD, 0xBC5AB1B167799ABA)},
 };
 
@@ -261,17 +252,6 @@ TEST(Extended, PowerIsTheExactPowerRoundedOnce) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(hex(extended::power(c.base, c.count)), hex(c.expected));
   }
-}
-
-TEST(FormulaDPower, RoundsThePowerOnceBeyondTheCountableTerms) {
-  // 2^24 + 2 terms of the smallest ratio above 1: (1 + 2^-23)^16777218 is
-  // 7.389056979774795732..., whose nearest float is 7.3890571594238281.
-  formulas::Worksheet w;
-  w.q = 1.0f + std::numeric_limits<float>::epsilon();
-  w.n = 16777218.0f;
-  formulas::build_power(w);
-  EXPECT_EQ(float_bits(w.pakape), 0x40EC7328u);
-  EXPECT_EQ(w.i, w.n);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ float float_from_bits(std::uint32_t bits) {
 
 }  // namespace
 
-DecimalInteger::DecimalInteger(unsigned __int128 value) {
+DecimalInteger::DecimalInteger(u128 value) {
   while (value != 0) {
     limbs_.push_back(static_cast<std::uint32_t>(value % limb_base));
     value /= limb_base;

@@ -15,11 +15,12 @@
 namespace extended_reference {
 
 using extended::Extended;
+using extended::u128;
 
 // A nonnegative integer in base 10^9, least significant limb first.
 class DecimalInteger {
  public:
-  explicit DecimalInteger(unsigned __int128 value);
+  explicit DecimalInteger(u128 value);
 
   void multiply(std::uint32_t factor);
   void multiply(const DecimalInteger& factor);

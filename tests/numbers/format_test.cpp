@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extended/bits.hpp"
+#include "tests/support/number_writer_reference.hpp"
 
 namespace {
 
@@ -145,140 +146,59 @@ TEST(FormatNumber, WritesIntegersBelowTwoToTheTwentyFourthInFull) {
 }
 
 // ---------------------------------------------------------------------
-// An independent reference: the exact decimal expansion of the float,
-// built digit by digit, with the writing rules applied to that expansion.
+// Against the writer's reference (tests/support/number_writer_reference.hpp),
+// which the fuzz target and the check of every bit pattern use too.
 
-// The exact decimal digits of a nonnegative float; digit i stands for
-// 10^(integer_digits - 1 - i).
-struct DecimalExpansion {
-  std::vector<int> digits;
-  int integer_digits = 0;
-
-  int digit_at_place(int place) const {
-    const int index = integer_digits - 1 - place;
-    if (index < 0 || index >= static_cast<int>(digits.size())) {
-      return 0;
-    }
-    return digits[static_cast<std::size_t>(index)];
-  }
-
-  int leading_place() const {
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-      if (digits[i] != 0) {
-        return integer_digits - 1 - static_cast<int>(i);
-      }
-    }
-    return std::numeric_limits<int>::min();
-  }
-
-  void double_it() {
-    int carry = 0;
-    for (std::size_t i = digits.size(); i-- > 0;) {
-      const int twice = digits[i] * 2 + carry;
-      digits[i] = twice % 10;
-      carry = twice / 10;
-    }
-    if (carry != 0) {
-      digits.insert(digits.begin(), carry);
-      ++integer_digits;
-    }
-  }
-
-  void halve_it() {
-    int remainder = 0;
-    for (int& digit : digits) {
-      const int current = remainder * 10 + digit;
-      digit = current / 2;
-      remainder = current % 2;
-    }
-    if (remainder != 0) {
-      digits.push_back(5);
-    }
-  }
-};
-
-DecimalExpansion expand(float magnitude) {
-  int binary_exponent = 0;
-  const double fraction = std::frexp(static_cast<double>(magnitude), &binary_exponent);
-  auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
-  int twos = binary_exponent - 24;
-
-  DecimalExpansion x;
-  do {
-    x.digits.insert(x.digits.begin(), static_cast<int>(significand % 10));
-    significand /= 10;
-  } while (significand != 0);
-  x.integer_digits = static_cast<int>(x.digits.size());
-  for (; twos > 0; --twos) x.double_it();
-  for (; twos < 0; ++twos) x.halve_it();
-  return x;
+// What the reference says of `text` for `value`: empty when it is the text
+// format_number must write, else the rule it breaks.
+std::string reference_verdict(float value, std::string_view text) {
+  const char* broken = testing_support::number_writer_failure(extended::copy_bits<std::uint32_t>(value), text);
+  return broken != nullptr ? broken : "";
 }
 
-// The digits of x at places `lowest_place` and above, rounded half up by
-// the digit just below, as a string without leading zeros.
-std::string rounded_digits(const DecimalExpansion& x, int lowest_place) {
-  std::string digits;
-  for (int place = std::max(x.integer_digits - 1, lowest_place); place >= lowest_place; --place) {
-    digits.push_back(static_cast<char>('0' + x.digit_at_place(place)));
-  }
-  if (x.digit_at_place(lowest_place - 1) >= 5) {
-    add_decimal(digits, 1);
-  }
-  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
-  return digits;
-}
-
-std::string without_trailing_zeros(std::string decimals) {
-  decimals.erase(decimals.find_last_not_of('0') + 1);
-  return decimals;
-}
-
-std::string point_and(const std::string& decimals) {
-  const std::string kept = without_trailing_zeros(decimals);
-  return kept.empty() ? "" : "." + kept;
-}
-
-std::string reference_text(float value) {
-  if (std::isnan(value)) return "nan";
-  const std::string sign = std::signbit(value) ? "-" : "";
-  const float magnitude = std::fabs(value);
-  if (std::isinf(magnitude)) return sign + "inf";
-  if (magnitude == 0) return sign + "0";
-
-  const DecimalExpansion x = expand(magnitude);
-  int binary_exponent = 0;
-  std::frexp(static_cast<double>(magnitude), &binary_exponent);
-  int c = (binary_exponent - 1) * 2466 / 8192;
-  if (x.leading_place() < c) {
-    --c;  // x < 10^c
-  }
-  if (c >= -4 && c <= 6) {
-    std::string digits = rounded_digits(x, -6);
-    digits.insert(0, std::string(7 - std::min<std::size_t>(digits.size(), 7), '0'));
-    const std::size_t integer_length = digits.size() - 6;
-    return sign + digits.substr(0, integer_length) + point_and(digits.substr(integer_length));
-  }
-  std::string digits = rounded_digits(x, c - 6);
-  if (digits.size() == 8) {
-    digits.pop_back();
-    ++c;
-  }
-  char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "e%c%02d", c < 0 ? '-' : '+', std::abs(c));
-  return sign + digits.substr(0, 1) + point_and(digits.substr(1)) + exponent;
-}
-
-TEST(FormatNumber, ReferenceAgreesWithKnownValues) {
+TEST(FormatNumber, ReferenceAcceptsKnownValues) {
   for (const WrittenCase& c : written_cases) {
     SCOPED_TRACE(describe(c.value));
-    EXPECT_EQ(reference_text(c.value), c.expected);
+    EXPECT_EQ(reference_verdict(c.value, c.expected), "");
+  }
+}
+
+// Texts one small slip away from `text`: its last character raised or
+// lowered by one, dropped or doubled, a zero after it, and its sign turned
+// round.
+std::vector<std::string> near_misses(const std::string& text) {
+  std::vector<std::string> misses;
+  const char last = text.back();
+  for (const int step : {-1, 1}) {
+    std::string changed = text;
+    changed.back() = static_cast<char>(last + step);
+    misses.push_back(changed);
+  }
+  misses.push_back(text.substr(0, text.size() - 1));
+  misses.push_back(text + last);
+  misses.push_back(text + '0');
+  misses.push_back(text[0] == '-' ? text.substr(1) : "-" + text);
+  return misses;
+}
+
+TEST(FormatNumber, ReferenceRejectsEveryNearMissOfKnownValues) {
+  // The reference allows one text per float: a checker that let a wrong
+  // text through would let a wrong writer through.
+  for (const WrittenCase& c : written_cases) {
+    SCOPED_TRACE(describe(c.value));
+    for (const std::string& miss : near_misses(c.expected)) {
+      SCOPED_TRACE(miss);
+      EXPECT_NE(reference_verdict(c.value, miss), "");
+    }
   }
 }
 
 void expect_matches_reference(std::uint32_t bits) {
-  const float value = float_with_bits(bits);
-  SCOPED_TRACE(describe(value));
-  ASSERT_EQ(written(value), reference_text(value));
+  testing_support::NumberBuffer buffer;
+  std::string_view text;
+  const char* broken = testing_support::write_and_check(bits, text, buffer);
+  ASSERT_EQ(std::string(broken != nullptr ? broken : ""), "")
+      << describe(float_with_bits(bits)) << " written \"" << text << "\"";
 }
 
 TEST(FormatNumber, MatchesExactReferenceForRandomBitPatterns) {

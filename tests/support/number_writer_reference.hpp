@@ -1,8 +1,14 @@
 #pragma once
 
-// What format_number must write for one float bit pattern, checked in exact
-// integer arithmetic. Shared by the writer's fuzz target and the check of
-// all 2^32 patterns (writer_exhaustive.cpp).
+// The reference for what format_number must write for one float bit
+// pattern, checked in exact integer arithmetic. The number writer's tests,
+// its fuzz target and the check of all 2^32 patterns
+// (fuzz/writer_exhaustive.cpp) all use it. Header-only, so that a script
+// can compile it straight from the source tree.
+//
+// It is worked out from the writing rules alone, apart from the writer's
+// code: the float is read through the standard library (std::frexp,
+// std::isnan, std::signbit), never through its bit fields.
 //
 // The checks, in order:
 //  - the text matches the grammar
@@ -21,6 +27,8 @@
 //    rounding gives eight digits the rules drop the eighth and write c + 1,
 //    so the text is then checked against that rounding cut to seven digits
 //    (12345678848 is written 1.234567e+10).
+// Together these leave exactly one text for every float, so a text that
+// passes them all is the one format_number must write.
 //
 // The closeness is checked on the written digits themselves, not on what
 // strtold makes of them: strtold rounds to 64 bits, which blurs exact ties
@@ -32,15 +40,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "extended/bits.hpp"
 #include "numbers/format.hpp"
 
-namespace fuzz {
-namespace writer_property_detail {
+namespace testing_support {
+namespace number_writer_reference {
 
-using u128 = unsigned __int128;
+using extended::u128;
 
 // A finite nonzero float magnitude: significand * 2^exponent.
 struct Magnitude {
@@ -48,17 +57,18 @@ struct Magnitude {
   int exponent;
 };
 
-inline Magnitude decompose(std::uint32_t magnitude_bits) {
-  const std::uint32_t exponent_field = magnitude_bits >> 23;
-  const std::uint32_t fraction = magnitude_bits & 0x7FFFFFu;
-  if (exponent_field == 0) return {fraction, -149};
-  return {fraction | 0x800000u, static_cast<int>(exponent_field) - 150};
-}
-
-inline int bit_width(u128 value) {
-  const auto high = static_cast<std::uint64_t>(value >> 64);
-  if (high != 0) return 64 + std::bit_width(high);
-  return std::bit_width(static_cast<std::uint64_t>(value));
+// The exact value of a finite nonzero magnitude, with the smallest (odd)
+// significand, which keeps the products below 2^128.
+inline Magnitude exact_magnitude(float magnitude) {
+  constexpr int float_digits = std::numeric_limits<float>::digits;
+  int binary_exponent = 0;
+  const double fraction = std::frexp(static_cast<double>(magnitude), &binary_exponent);
+  Magnitude x{static_cast<std::uint64_t>(std::ldexp(fraction, float_digits)), binary_exponent - float_digits};
+  while (x.significand % 2 == 0) {
+    x.significand /= 2;
+    ++x.exponent;
+  }
+  return x;
 }
 
 // 5^55 is the largest power of five below 2^128.
@@ -79,8 +89,8 @@ inline constexpr auto powers_of_five = make_powers_of_five();
 // Compares a * 2^a_twos with b * 2^b_twos.
 inline int compare_scaled(u128 a, int a_twos, u128 b, int b_twos) {
   if (a == 0 || b == 0) return (a != 0) - (b != 0);
-  const int a_top = bit_width(a) + a_twos;
-  const int b_top = bit_width(b) + b_twos;
+  const int a_top = extended::bit_width(a) + a_twos;
+  const int b_top = extended::bit_width(b) + b_twos;
   if (a_top != b_top) return a_top < b_top ? -1 : 1;
   // Equal tops: shifting the one with more twos keeps it below 2^128.
   if (a_twos > b_twos) a <<= (a_twos - b_twos);
@@ -224,14 +234,14 @@ inline u128 power_of_ten(int places) {
   return power;
 }
 
-inline const char* check_finite(std::uint32_t magnitude_bits, const WrittenNumber& number, std::size_t length) {
+inline const char* check_finite(float magnitude, const WrittenNumber& number, std::size_t length) {
   if (number.form != Form::fixed && number.form != Form::exponent) return "finite value not written as a number";
   if (length > 14 + (number.negative ? 1u : 0u)) return "longer than 14 characters plus the sign";
-  if (magnitude_bits == 0) {
+  if (magnitude == 0) {
     const bool lone_zero = number.form == Form::fixed && number.digits == 0 && number.decimals == 0;
     return lone_zero ? nullptr : "zero not written as 0";
   }
-  const Magnitude x = decompose(magnitude_bits);
+  const Magnitude x = exact_magnitude(magnitude);
   bool fits = true;
   const int c = rules_exponent(x, fits);
   if (!fits) return "exponent too large to compare (checker limit)";
@@ -246,30 +256,30 @@ inline const char* check_finite(std::uint32_t magnitude_bits, const WrittenNumbe
   return "written exponent is neither c nor c + 1";
 }
 
-}  // namespace writer_property_detail
+}  // namespace number_writer_reference
 
-// Checks `text`, what format_number wrote for the float with `bits`.
+// Checks `text` as what format_number must write for the float with `bits`.
 // Returns nullptr when it keeps every rule, else the rule it breaks.
-inline const char* writer_property_failure(std::uint32_t bits, std::string_view text) {
-  using namespace writer_property_detail;
+inline const char* number_writer_failure(std::uint32_t bits, std::string_view text) {
+  using namespace number_writer_reference;
   WrittenNumber number;
   if (text.size() > numbers::max_number_chars) return "longer than max_number_chars";
   if (const char* broken = parse_written(text, number)) return broken;
   if (!reads_back_whole(text, number.negative, number.form)) return "strtold does not read the text back";
 
-  const std::uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-  const bool all_ones_exponent = (magnitude_bits >> 23) == 0xFFu;
-  const bool is_nan = all_ones_exponent && (magnitude_bits & 0x7FFFFFu) != 0;
-  if (is_nan) return number.form == Form::nan ? nullptr : "NaN not written as nan";
-  if (number.negative != (bits != magnitude_bits)) return "sign does not match the sign bit";
-  if (all_ones_exponent) return number.form == Form::infinity ? nullptr : "infinity not written as inf";
-  return check_finite(magnitude_bits, number, text.size());
+  const auto value = extended::copy_bits<float>(bits);
+  if (std::isnan(value)) return number.form == Form::nan ? nullptr : "NaN not written as nan";
+  if (number.negative != std::signbit(value)) return "sign does not match the sign bit";
+  if (std::isinf(value)) return number.form == Form::infinity ? nullptr : "infinity not written as inf";
+  return check_finite(std::fabs(value), number, text.size());
 }
+
+// Room for what format_number writes, and guard bytes after it.
+using NumberBuffer = std::array<char, numbers::max_number_chars + 8>;
 
 // Writes the float with `bits` into a guarded buffer and checks the text;
 // `text` receives what was written.
-inline const char* write_and_check(std::uint32_t bits, std::string_view& text,
-                                   std::array<char, numbers::max_number_chars + 8>& buffer) {
+inline const char* write_and_check(std::uint32_t bits, std::string_view& text, NumberBuffer& buffer) {
   constexpr char guard = '#';
   buffer.fill(guard);
   const char* end = numbers::format_number(extended::copy_bits<float>(bits), buffer.data());
@@ -279,7 +289,7 @@ inline const char* write_and_check(std::uint32_t bits, std::string_view& text,
     if (buffer[i] != guard) return "wrote past max_number_chars";
   }
   text = std::string_view(buffer.data(), length);
-  return writer_property_failure(bits, text);
+  return number_writer_failure(bits, text);
 }
 
-}  // namespace fuzz
+}  // namespace testing_support
