@@ -8,20 +8,23 @@
 //   frame_bench [--runs N] PROGRAM REFERENCE
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "pty_session.hpp"
+#include "tests/support/pty.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using bench::Clock;
-using bench::PtySession;
+using testing_pty::Clock;
+using testing_pty::ProgramOnPty;
+using testing_pty::ticks_to_ms;
 
 // A burst ends after this long without output. Longer than any pause
 // inside one repaint, shorter than the gaps the script leaves between keys.
@@ -86,30 +89,52 @@ constexpr Row rows[] = {
 
 using Figures = std::vector<double>;
 
-double ms(Clock::duration d) { return bench::Milliseconds(d).count(); }
+// The terminal both programs run on: xterm's description, a short Esc
+// delay for ncurses, and the answer to the start-up query of a terminal
+// without the kitty keyboard protocol.
+const testing_pty::Options terminal{
+    .errors_on_terminal = true,
+    .answering = testing_pty::Answering::plain,
+    .environment = {{"TERM", "xterm-256color"}, {"ESCDELAY", "25"}},
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Types `bytes`; returns when they were handed to the terminal.
+Clock::time_point send(ProgramOnPty& session, std::string_view bytes) {
+  session.type_without_reading(bytes);
+  return Clock::now();
+}
+
+// Changes the terminal's size (the kernel sends SIGWINCH to the program);
+// returns when it did.
+Clock::time_point resize(ProgramOnPty& session, int columns, int rows) {
+  session.resize(columns, rows);
+  return Clock::now();
+}
 
 // Bytes and the time from `pressed` to the last byte of the burst after it.
-void record_burst(Figures& f, Figure bytes, Figure time, const PtySession::Burst& burst, Clock::time_point pressed) {
+void record_burst(Figures& f, Figure bytes, Figure time, const ProgramOnPty::Burst& burst, Clock::time_point pressed) {
   f[bytes] = double(burst.bytes);
   f[time] = burst.bytes ? ms(burst.last - pressed) : NAN;
 }
 
 // Processor time over an idle spell, draining any output meanwhile.
-double idle_cpu_ms(PtySession& session) {
+double idle_cpu_ms(ProgramOnPty& session) {
   const long before = session.cpu_ticks();
   session.drain_for(idle_time);
-  return PtySession::ticks_to_ms(session.cpu_ticks() - before);
+  return ticks_to_ms(session.cpu_ticks() - before);
 }
 
 // Types `key` and measures the repaint it causes.
-void press(PtySession& session, const char* key, Figures& f, Figure bytes, Figure time) {
-  const auto pressed = session.send(key);
+void press(ProgramOnPty& session, const char* key, Figures& f, Figure bytes, Figure time) {
+  const auto pressed = send(session, key);
   record_burst(f, bytes, time, session.await_burst(quiet_gap), pressed);
 }
 
 Figures measure(const std::string& program) {
   Figures f(figure_count, NAN);
-  PtySession session({program});
+  ProgramOnPty session({program}, terminal);
 
   const auto first = session.await_burst(quiet_gap);
   f[first_paint_bytes] = double(first.bytes);
@@ -123,7 +148,7 @@ Figures measure(const std::string& program) {
   f[idle_prompt_cpu] = idle_cpu_ms(session);
   press(session, "1", f, digit_bytes, digit_ms);
   for (const char* key : {"\r", "5", "\r", "9"}) {
-    session.send(key);
+    send(session, key);
     session.await_burst(quiet_gap);
   }
   press(session, "\r", f, result_bytes, result_ms);
@@ -132,15 +157,14 @@ Figures measure(const std::string& program) {
   press(session, "e", f, redraw_bytes, redraw_ms);
   f[idle_menu_cpu] = idle_cpu_ms(session);
 
-  const auto grown = session.resize(100, 40);
+  const auto grown = resize(session, 100, 40);
   record_burst(f, grow_bytes, grow_ms, session.await_burst(quiet_gap), grown);
-  const auto shrunk = session.resize(80, 25);
+  const auto shrunk = resize(session, 80, 25);
   record_burst(f, shrink_bytes, shrink_ms, session.await_burst(quiet_gap), shrunk);
 
-  f[run_cpu] = PtySession::ticks_to_ms(session.cpu_ticks());
-  const auto escape = session.send("\x1b");
-  Clock::time_point ended;
-  f[exit_ms] = session.wait_exit(2000ms, ended) ? ms(ended - escape) : NAN;
+  f[run_cpu] = ticks_to_ms(session.cpu_ticks());
+  const auto escape = send(session, "\x1b");
+  f[exit_ms] = session.wait_for_end(2000ms) ? ms(Clock::now() - escape) : NAN;
   return f;
 }
 
@@ -177,7 +201,7 @@ void print_table(const std::string& program, const std::string& reference, const
   std::printf("\"complete\" = last byte of the burst after the key, a burst ending after %lld ms without output;\n",
               static_cast<long long>(quiet_gap.count()));
   std::printf("processor time is utime+stime from /proc, in clock ticks of %.0f ms; ratio = %s / %s.\n\n",
-              PtySession::ticks_to_ms(1), base_name(program).c_str(), base_name(reference).c_str());
+              ticks_to_ms(1), base_name(program).c_str(), base_name(reference).c_str());
   std::printf("%-40s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(), base_name(reference).c_str(),
               "ratio");
   for (const Row& row : rows) {

@@ -21,33 +21,34 @@
 //   esc-exit         types Esc and prints the milliseconds until the
 //                    program ended
 //   status           "running", or the program's exit status
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tests/support/pty.hpp"
+
 namespace {
+
+using testing_pty::Millis;
 
 struct Session {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
-  int master = -1;
-  pid_t child = -1;
-  int status = -1;  // exit status once ended
+  std::optional<testing_pty::ProgramOnPty> program;
   int bells = 0;
   int columns = 0;
   int rows = 0;
@@ -55,47 +56,30 @@ struct Session {
 
 Session session;
 
+// How long the program is given to end once the driver hangs up.
+constexpr Millis hang_up_grace{1000};
+
 void write_to_program(const char* bytes, std::size_t length, void*) {
-  while (length > 0) {
-    const ssize_t written = write(session.master, bytes, length);
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  session.program->type_without_reading(std::string_view(bytes, length));
 }
+
+void feed_emulator(std::string_view bytes) { vterm_input_write(session.vt, bytes.data(), bytes.size()); }
 
 int count_bell(void*) {
   ++session.bells;
   return 1;
 }
 
-void reap() {
-  if (session.status >= 0) return;
-  int status = 0;
-  if (waitpid(session.child, &status, WNOHANG) == session.child) {
-    session.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+// The program's exit status once it has ended, a signal counted as the
+// shell counts it.
+std::optional<int> exit_status() {
+  const std::optional<testing_pty::Ending> ending = session.program->ended();
+  if (!ending) return std::nullopt;
+  return ending->exited ? ending->status : 128 + ending->status;
 }
 
 // Reads what the program writes for `milliseconds` (at least one look).
-void pump(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  do {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    pollfd ready{session.master, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(std::max<long>(left.count(), 0))) > 0) {
-      char bytes[4096];
-      const ssize_t count = read(session.master, bytes, sizeof bytes);
-      if (count > 0) vterm_input_write(session.vt, bytes, static_cast<std::size_t>(count));
-      if (count <= 0) {
-        reap();
-        if (session.status >= 0) return;
-        usleep(1000);
-      }
-    }
-    reap();
-  } while (std::chrono::steady_clock::now() < end);
-}
+void pump(int milliseconds) { session.program->drain_for(Millis{milliseconds}); }
 
 VTermScreenCell cell_at(int row, int column) {
   VTermScreenCell cell{};
@@ -185,16 +169,13 @@ void resize(int columns, int rows) {
   session.columns = columns;
   session.rows = rows;
   vterm_set_size(session.vt, rows, columns);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows);
-  ioctl(session.master, TIOCSWINSZ, &size);  // the kernel signals the program
+  session.program->resize(columns, rows);  // the kernel signals the program
 }
 
 void esc_exit() {
   const auto typed = std::chrono::steady_clock::now();
   send_key("Esc");
-  while (session.status < 0 && std::chrono::steady_clock::now() - typed < std::chrono::seconds(5)) pump(1);
+  session.program->wait_for_end(std::chrono::seconds(5));
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - typed;
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", took.count());
@@ -236,10 +217,10 @@ void run_command(const std::string& line) {
     esc_exit();
   } else if (command == "status") {
     pump(0);
-    if (session.status < 0)
-      std::cout << "running\n";
+    if (const std::optional<int> status = exit_status())
+      std::cout << *status << '\n';
     else
-      std::cout << session.status << '\n';
+      std::cout << "running\n";
   } else if (!command.empty()) {
     std::cerr << "vterm_driver: unknown command " << command << '\n';
   }
@@ -255,19 +236,6 @@ int main(int argc, char** argv) {
   }
   session.columns = std::atoi(argv[1]);
   session.rows = std::atoi(argv[2]);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(session.columns);
-  size.ws_row = static_cast<unsigned short>(session.rows);
-  session.child = forkpty(&session.master, nullptr, nullptr, &size);
-  if (session.child < 0) {
-    std::perror("forkpty");
-    return 1;
-  }
-  if (session.child == 0) {
-    setenv("TERM", argv[3], 1);
-    execl(argv[4], argv[4], static_cast<char*>(nullptr));
-    _exit(127);
-  }
   session.vt = vterm_new(session.rows, session.columns);
   vterm_set_utf8(session.vt, 1);
   vterm_output_set_callback(session.vt, write_to_program, nullptr);
@@ -276,20 +244,35 @@ int main(int argc, char** argv) {
   callbacks.bell = count_bell;
   vterm_screen_set_callbacks(session.screen, &callbacks, nullptr);
   vterm_screen_reset(session.screen, 1);
+  try {
+    session.program.emplace(std::vector<std::string>{argv[4]},
+                            testing_pty::Options{.size = {session.columns, session.rows},
+                                                 .errors_on_terminal = true,
+                                                 .answering = testing_pty::Answering::nothing,
+                                                 .environment = {{"TERM", argv[3]}},
+                                                 .on_output = feed_emulator});
+  } catch (const std::exception& failure) {
+    std::cerr << "vterm_driver: " << failure.what() << '\n';
+    return 1;
+  }
 
   std::string line;
   for (;;) {
-    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {session.master, POLLIN, 0}};
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {session.program->output_end(), POLLIN, 0}};
     if (poll(ready, 2, 100) < 0) continue;
     if (ready[1].revents) pump(0);
     if (ready[0].revents & (POLLIN | POLLHUP)) {
       if (!std::getline(std::cin, line)) break;
       run_command(line);
     }
-    reap();
   }
-  if (session.status < 0) kill(session.child, SIGHUP);
+  // The terminal goes away: the program is hung up on and given a moment
+  // to end by itself.
+  if (!session.program->ended()) {
+    kill(session.program->pid(), SIGHUP);
+    session.program->wait_for_end(hang_up_grace);
+  }
+  session.program.reset();
   vterm_free(session.vt);
-  close(session.master);
   return 0;
 }

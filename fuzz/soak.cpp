@@ -12,12 +12,7 @@
 // the soak, as does a final screen that differs from its repaint. Prints input bytes and keys per second and the range
 // of the program's resident memory.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <random>
@@ -38,12 +32,15 @@
 #include "console/core/exit_status.hpp"
 #include "console/posix/backend.hpp"
 #include "control/program.hpp"
+#include "tests/support/pty.hpp"
 #include "tests/support/vt_emulator.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Millis = std::chrono::milliseconds;
+using testing_pty::Clock;
+using testing_pty::Ending;
+using testing_pty::Millis;
+using testing_pty::ProgramOnPty;
 
 // The terminal backend with its delays cut out: the beep's tone is still
 // sent, the 200 ms are not waited.
@@ -175,81 +172,29 @@ class InputGenerator {
   std::mt19937 random_;
 };
 
-// One run of the program on the pseudo-terminal.
-class Child {
- public:
-  explicit Child(int master, const char* slave_name) : master_(master) {
-    pid_ = fork();
-    if (pid_ < 0) die("fork failed");
-    if (pid_ == 0) {
-      close(master_);
-      setsid();
-      const int terminal = open(slave_name, O_RDWR);
-      if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(127);
-      dup2(terminal, STDIN_FILENO);
-      dup2(terminal, STDOUT_FILENO);
-      close(terminal);
-      std::exit(run_program_hurried());
-    }
-  }
+// The terminal the program runs on. It is raw even between runs and while
+// the program gives it back at its end: the stream goes on meanwhile, and
+// in the terminal's usual modes its Ctrl-C and Ctrl-Z bytes would become
+// signals from the terminal itself, as they would from a person typing
+// them then. The start-up query is answered as a terminal without the
+// kitty protocol answers it.
+const testing_pty::Options terminal{.raw = true, .answering = testing_pty::Answering::plain};
 
-  pid_t pid() const { return pid_; }
-
-  // The wait status, once the program has ended.
-  std::optional<int> ended() {
-    int status = 0;
-    if (!ending_ && waitpid(pid_, &status, WNOHANG) == pid_) ending_ = status;
-    return ending_;
-  }
-
-  // The process's state and where in the kernel it waits.
-  std::string where() const {
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    std::ifstream stat(proc + "/stat"), wchan(proc + "/wchan");
-    std::string state, waits;
-    std::getline(stat, state);
-    std::getline(wchan, waits);
-    return state + " waiting in " + waits;
-  }
-
-  long resident_kb() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-  }
-
- private:
-  int master_;
-  pid_t pid_;
-  std::optional<int> ending_;
-};
+// How long the program may take no input and write nothing, or take to
+// start or to end on SIGTERM.
+constexpr Millis patience{10000};
 
 class Soak {
  public:
-  Soak(std::size_t bytes, unsigned seed) : bytes_(bytes), generator_(seed) {
-    char name[128];
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) die("no pseudo-terminal");
-    slave_name_ = name;
-    resize(80, 25);
-    // The terminal is raw even between runs and while the program gives it
-    // back at its end: the stream goes on meanwhile, and in the terminal's
-    // usual modes its Ctrl-C and Ctrl-Z bytes would become signals from
-    // the terminal itself, as they would from a person typing them then.
-    termios raw{};
-    tcgetattr(slave_, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
-  }
+  Soak(std::size_t bytes, unsigned seed) : bytes_(bytes), generator_(seed) {}
 
   int run() {
     const auto start = Clock::now();
-    start_child();
+    start_program();
     while (sent_ < bytes_) {
       if (generator_.resize_due()) {
         const auto [columns, rows] = generator_.size();
-        resize(columns, rows);
+        program_->resize(columns, rows);
       }
       std::size_t keys = 0;
       type(generator_.next(false, keys));
@@ -264,116 +209,75 @@ class Soak {
   }
 
  private:
-  void start_child() {
-    // What was typed after the last run ended is not for this one.
-    for (int round = 0; round < 2; ++round) {
-      usleep(10000);
-      tcflush(slave_, TCIFLUSH);
+  // The first run, or the next one on the same terminal.
+  void start_program() {
+    if (!program_) {
+      program_.emplace(run_program_hurried, terminal);
+    } else {
+      // What was typed after the last run ended is not for this one.
+      for (int round = 0; round < 2; ++round) {
+        usleep(10000);
+        tcflush(program_->input_terminal(), TCIFLUSH);
+      }
+      program_->read_until_quiet(Millis{0});
+      program_->start_again();
     }
-    read_until_quiet(Millis{0});
-    child_.emplace(master_, slave_name_.c_str());
     ++runs_;
-    output_.clear();
-    // The start-up query is answered as a terminal without the kitty
-    // protocol answers it.
-    wait_for_output("\x1b[c");
-    write_all("\x1b[?62;22c");
-  }
-
-  void resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
+    if (!program_->wait_for_output(testing_pty::device_attributes_query, 0, patience)) die("the program wrote nothing");
   }
 
   // Checks whether the program ended: by Esc or Ctrl-C it is started
   // again; any other ending fails the soak.
-  void check_child() {
-    const std::optional<int> status = child_->ended();
-    if (!status) {
+  void check_program() {
+    const std::optional<Ending> ending = program_->ended();
+    if (!ending) {
       if (++samples_ % 64 == 0) sample_memory();
       return;
     }
-    expect_ending(*status, {console::exit_status::ok, console::exit_status::interrupted});
-    start_child();
+    expect_ending(*ending, {console::exit_status::ok, console::exit_status::interrupted});
+    start_program();
   }
 
-  static void expect_ending(int status, std::initializer_list<int> allowed) {
-    if (WIFSIGNALED(status)) die(std::string("the program was killed by ") + strsignal(WTERMSIG(status)));
-    const int code = WEXITSTATUS(status);
-    if (std::find(allowed.begin(), allowed.end(), code) == allowed.end())
-      die("the program ended with status " + std::to_string(code));
+  static void expect_ending(const Ending& ending, std::initializer_list<int> allowed) {
+    if (!ending.exited) die(std::string("the program was killed by ") + strsignal(ending.status));
+    if (std::find(allowed.begin(), allowed.end(), ending.status) == allowed.end())
+      die("the program ended with status " + std::to_string(ending.status));
   }
 
   void sample_memory() {
-    const long kb = child_->resident_kb();
+    const long kb = program_->resident_kb();
     if (kb <= 0) return;
     lowest_kb_ = lowest_kb_ < 0 ? kb : std::min(lowest_kb_, kb);
     highest_kb_ = std::max(highest_kb_, kb);
   }
 
-  bool read_available(int timeout_ms) {
-    pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, timeout_ms) <= 0 || !(ready.revents & POLLIN)) return false;
-    char chunk[65536];
-    const ssize_t count = read(master_, chunk, sizeof chunk);
-    if (count <= 0) return false;
-    output_.append(chunk, static_cast<std::size_t>(count));
-    // Only the output since the last repaint is kept.
-    if (output_.size() > (1u << 22)) output_.erase(0, output_.size() - (1u << 20));
-    return true;
-  }
-
-  void read_until_quiet(Millis quiet) {
-    while (read_available(static_cast<int>(quiet.count()))) {
-    }
-  }
-
-  void wait_for_output(std::string_view text) {
-    const auto deadline = Clock::now() + Millis{10000};
-    while (output_.find(text) == std::string::npos) {
-      if (Clock::now() > deadline) die("the program wrote nothing");
-      read_available(10);
-    }
-  }
-
   // Writes `bytes`, or what the program takes of them before it ends.
   void write_all(std::string_view bytes) {
-    const auto deadline = Clock::now() + Millis{10000};
-    while (!bytes.empty()) {
-      pollfd ready[1] = {{master_, POLLIN | POLLOUT, 0}};
-      if (poll(ready, 1, 100) <= 0) {
-        if (child_->ended()) return;
-        if (Clock::now() > deadline) die("the program takes no input and writes nothing: " + child_->where());
-        continue;
-      }
-      if (ready[0].revents & POLLIN) read_available(0);
-      if (ready[0].revents & POLLOUT) {
-        const ssize_t written = write(master_, bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
-        if (written > 0) bytes.remove_prefix(static_cast<std::size_t>(written));
-      }
-    }
+    if (!program_->type(bytes, patience) && !program_->ended())
+      die("the program takes no input and writes nothing: " + program_->where());
   }
 
   void type(const std::string& piece) {
     write_all(piece);
+    // What the program writes in the stream is not looked at; only the
+    // output from the last repaint on is.
+    program_->clear_output();
     sent_ += piece.size();
     // A lone Esc is an Esc only once nothing follows it for a moment.
     if (piece == "\x1b") usleep(30000);
-    check_child();
+    check_program();
   }
 
   // Ends at a known size with a stretch of input that cannot end the
   // program, then compares the screen its frames built with a repaint.
   void check_final_screen() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      resize(80, 25);
-      read_until_quiet(Millis{300});
-      check_child();
+      program_->resize(80, 25);
+      program_->read_until_quiet(Millis{300});
+      check_program();
       // From a repaint at 80x25 on, the frames are followed.
-      output_.clear();
-      kill(child_->pid(), SIGWINCH);
+      program_->clear_output();
+      kill(program_->pid(), SIGWINCH);
       for (int k = 0; k < 300; ++k) {
         std::size_t keys = 0;
         const std::string piece = generator_.next(true, keys);
@@ -381,31 +285,26 @@ class Soak {
         sent_ += piece.size();
         keys_ += keys;
       }
-      read_until_quiet(Millis{300});
-      if (const std::optional<int> status = child_->ended()) {
+      program_->read_until_quiet(Millis{300});
+      if (const std::optional<Ending> ending = program_->ended()) {
         // Ended after all (an Esc formed by the stream): once more.
-        expect_ending(*status, {console::exit_status::ok, console::exit_status::interrupted});
-        start_child();
+        expect_ending(*ending, {console::exit_status::ok, console::exit_status::interrupted});
+        start_program();
         continue;
       }
       testing_vt::VtEmulator incremental(80, 25);
-      incremental.feed(output_);
-      output_.clear();
-      kill(child_->pid(), SIGWINCH);
-      read_until_quiet(Millis{300});
+      incremental.feed(program_->output());
+      program_->clear_output();
+      kill(program_->pid(), SIGWINCH);
+      program_->read_until_quiet(Millis{300});
       testing_vt::VtEmulator repainted(80, 25);
-      repainted.feed(output_);
+      repainted.feed(program_->output());
       compare(incremental, repainted);
-      kill(child_->pid(), SIGTERM);
-      const auto deadline = Clock::now() + Millis{10000};
-      for (;;) {
-        if (const std::optional<int> status = child_->ended()) {
-          expect_ending(*status, {console::exit_status::signalled_base + SIGTERM});
-          return;
-        }
-        if (Clock::now() > deadline) die("the program did not end on SIGTERM");
-        read_available(10);
-      }
+      kill(program_->pid(), SIGTERM);
+      const std::optional<Ending> ending = program_->wait_for_end(patience);
+      if (!ending) die("the program did not end on SIGTERM");
+      expect_ending(*ending, {console::exit_status::signalled_base + SIGTERM});
+      return;
     }
     die("the program kept ending before the final screen could be checked");
   }
@@ -436,11 +335,7 @@ class Soak {
 
   std::size_t bytes_;
   InputGenerator generator_;
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slave_name_;
-  std::optional<Child> child_;
-  std::string output_;
+  std::optional<ProgramOnPty> program_;
   std::size_t sent_ = 0;
   std::size_t keys_ = 0;
   int runs_ = 0;

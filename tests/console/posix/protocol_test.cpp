@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "console/posix/backend.hpp"
-#include "tests/support/pty_pair.hpp"
+#include "tests/support/pty.hpp"
 #include "tests/support/vt_emulator.hpp"
 
 namespace console {
@@ -26,7 +26,7 @@ const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 // A pseudo-terminal whose far end says nothing until told: the test is the
 // terminal emulator.
 struct TerminalProtocol : ::testing::Test {
-  testing_pty::PtyPair pty;
+  testing_pty::Pty pty;
   const int slave = pty.slave();
   std::string saved_term;
 

@@ -10,23 +10,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "tests/support/program_on_pty.hpp"
+#include "tests/support/pty.hpp"
 #include "tests/support/vt_emulator.hpp"
 
 namespace {
 
+using testing_pty::Answering;
+using testing_pty::Clock;
 using testing_pty::Ending;
 using testing_pty::exited_with;
 using testing_pty::killed_by;
 using testing_pty::Millis;
 using testing_pty::Options;
-using testing_pty::ProgramOnPty;
 using testing_pty::same_modes;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view ctrl_c = "\x03";
 constexpr std::string_view ctrl_z = "\x1a";
@@ -35,6 +38,25 @@ constexpr std::string_view menu_title = "Izvelieties formulu!";
 constexpr std::string_view push_kitty_keys = "\x1b[>1u";
 constexpr std::string_view pop_kitty_keys = "\x1b[<u";
 constexpr std::string_view reset_colours = "\x1b[0m";
+
+// AddressSanitizer keeps freed memory back on purpose; the memory tests
+// measure what the program keeps.
+Options with_little_quarantine(Options options) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=1");
+  return options;
+}
+
+// The program itself on a pseudo-terminal.
+class Progresija : public testing_pty::ProgramOnPty {
+ public:
+  explicit Progresija(Options options = {})
+      : ProgramOnPty({PROGRESIJA_PROGRAM}, with_little_quarantine(std::move(options))) {}
+
+  // Waits for the start-up query, which is answered, and then for the
+  // menu; false if either never came.
+  bool wait_for_menu() { return wait_for_output(testing_pty::device_attributes_query) && wait_for_output(menu_title); }
+};
 
 void pause_for(Millis time) { std::this_thread::sleep_for(time); }
 
@@ -80,7 +102,7 @@ std::vector<SignalCase> terminating_signals() {
 TEST(ProgramOnPty, EveryTerminatingSignalGivesTheTerminalBackAndEndsAsThatSignal) {
   for (const SignalCase& c : terminating_signals()) {
     SCOPED_TRACE(signal_name(c.number));
-    ProgramOnPty program(Options{.kitty = true});
+    Progresija program(Options{.answering = Answering::kitty});
     const termios before = program.modes_at_start();
     ASSERT_TRUE(program.wait_for_menu());
     ASSERT_TRUE(program.wait_for_output(push_kitty_keys));
@@ -107,7 +129,7 @@ TEST(ProgramOnPty, EveryTerminatingSignalGivesTheTerminalBackAndEndsAsThatSignal
 // Under nohup the hang-up is ignored when the program starts, and stays
 // ignored; the signals nobody ignored still end it.
 TEST(ProgramOnPty, SignalsIgnoredAtTheStartStayIgnored) {
-  ProgramOnPty program(Options{.ignored_signals = {SIGHUP, SIGUSR1}});
+  Progresija program(Options{.ignored_signals = {SIGHUP, SIGUSR1}});
   ASSERT_TRUE(program.wait_for_menu());
   program.read_until_quiet();
   kill(program.pid(), SIGHUP);
@@ -122,24 +144,24 @@ TEST(ProgramOnPty, SignalsIgnoredAtTheStartStayIgnored) {
 // program: the stop is discarded, and the program must not go on with the
 // terminal given back.
 TEST(ProgramOnPty, CtrlZWithNoJobControlTakesTheTerminalBackAtOnce) {
-  ProgramOnPty program;
+  Progresija program;
   ASSERT_TRUE(program.wait_for_menu());
   program.read_until_quiet();
   const std::size_t mark = program.output().size();
-  program.type(ctrl_z);
+  ASSERT_TRUE(program.type(ctrl_z));
   EXPECT_TRUE(program.wait_for_output(menu_title, mark, Millis{2000})) << "no repaint after the stop";
   program.read_until_quiet();
   EXPECT_NE(program.state(), 'T');
   EXPECT_TRUE(raw(program.modes())) << "the terminal was left cooked";
   // Keys come one by one again: e redraws the menu, Esc ends the program.
   const std::size_t before_e = program.output().size();
-  program.type("e");
+  ASSERT_TRUE(program.type("e"));
   EXPECT_TRUE(program.wait_for_output(menu_title, before_e, Millis{2000}));
-  program.type(esc);
+  ASSERT_TRUE(program.type(esc));
   EXPECT_ENDING(program, exited_with(0));
 }
 
-std::optional<char> state_after(ProgramOnPty& program, Millis time) {
+std::optional<char> state_after(Progresija& program, Millis time) {
   const auto end = Clock::now() + time;
   while (Clock::now() < end) program.read_until_quiet(Millis{10});
   return program.state();
@@ -149,7 +171,7 @@ std::optional<char> state_after(ProgramOnPty& program, Millis time) {
 // continues ends with the program running, and a later continue (fg)
 // does not stop it again.
 TEST(ProgramOnPty, StopsAndContinuesAreCoalescedAndTheLastOneWins) {
-  ProgramOnPty program(Options{.job_control = true});
+  Progresija program(Options{.job_control = true});
   const termios before = program.modes_at_start();
   ASSERT_TRUE(program.wait_for_menu());
   kill(program.pid(), SIGTSTP);
@@ -171,7 +193,7 @@ TEST(ProgramOnPty, StopsAndContinuesAreCoalescedAndTheLastOneWins) {
     EXPECT_NE(state_after(program, Millis{200}), 'T') << "fg number " << fg << " stopped it again";
   }
   EXPECT_TRUE(raw(program.modes()));
-  program.type(esc);
+  ASSERT_TRUE(program.type(esc));
   EXPECT_ENDING(program, exited_with(0));
   EXPECT_TRUE(same_modes(before, program.modes()));
 }
@@ -181,12 +203,12 @@ TEST(ProgramOnPty, StopsAndContinuesAreCoalescedAndTheLastOneWins) {
 TEST(ProgramOnPty, SigtermEndsTheProgramWhileItsOutputIsBlocked) {
   struct Case {
     const char* name;
-    void (*block)(ProgramOnPty&);
-    void (*unblock)(ProgramOnPty&);
+    void (*block)(Progresija&);
+    void (*unblock)(Progresija&);
   };
   const Case cases[] = {
       {"the terminal stopped reading",
-       [](ProgramOnPty& program) {
+       [](Progresija& program) {
          // Each resize repaints the whole screen: far more than the
          // pseudo-terminal holds.
          for (int k = 0; k < 300; ++k) {
@@ -194,17 +216,17 @@ TEST(ProgramOnPty, SigtermEndsTheProgramWhileItsOutputIsBlocked) {
            pause_for(Millis{2});
          }
        },
-       [](ProgramOnPty&) {}},
+       [](Progresija&) {}},
       {"output suspended",
-       [](ProgramOnPty& program) {
+       [](Progresija& program) {
          tcflow(program.output_terminal(), TCOOFF);
          program.resize(100, 40);
        },
-       [](ProgramOnPty& program) { tcflow(program.output_terminal(), TCOON); }},
+       [](Progresija& program) { tcflow(program.output_terminal(), TCOON); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramOnPty program;
+    Progresija program;
     const termios before = program.modes_at_start();
     ASSERT_TRUE(program.wait_for_menu());
     program.read_until_quiet();
@@ -252,7 +274,7 @@ class OneProcessor {
 // middle of a repaint. Once output resumes, the terminating signal that
 // came last must still be known.
 TEST(ProgramOnPty, SigtermAfterAHundredThousandResizesEndsTheProgram) {
-  ProgramOnPty program;
+  Progresija program;
   const termios before = program.modes_at_start();
   ASSERT_TRUE(program.wait_for_menu());
   program.read_until_quiet();
@@ -295,20 +317,20 @@ TEST(ProgramOnPty, FloodsOfInputKeepMemoryFlatAndCtrlCEndsThem) {
   constexpr long allowed_growth_kb = 4096;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramOnPty program;
+    Progresija program;
     ASSERT_TRUE(program.wait_for_menu());
     const std::size_t mark = program.output().size();
-    program.type(c.opening);
+    ASSERT_TRUE(program.type(c.opening));
     ASSERT_TRUE(program.wait_for_output(c.shown, mark));
     program.read_until_quiet();
     const long start_kb = program.resident_kb();
     const std::string megabyte(1 << 20, c.flooded);
-    for (std::size_t k = 0; k < c.megabytes; ++k) program.type(megabyte);
+    for (std::size_t k = 0; k < c.megabytes; ++k) ASSERT_TRUE(program.type(megabyte));
     // What the terminal still holds is taken in meanwhile.
     program.read_until_quiet(Millis{100});
     const long peak_kb = program.peak_resident_kb();
     const auto sent = Clock::now();
-    program.type(ctrl_c);
+    ASSERT_TRUE(program.type(ctrl_c));
     EXPECT_ENDING(program, exited_with(130), Millis{30000});
     const auto took = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
     report(std::string(c.name) + ": " + std::to_string(c.megabytes) + " MB, resident " + std::to_string(start_kb) +
@@ -319,7 +341,7 @@ TEST(ProgramOnPty, FloodsOfInputKeepMemoryFlatAndCtrlCEndsThem) {
   }
 }
 
-testing_vt::VtEmulator menu_as_shown(ProgramOnPty& program) {
+testing_vt::VtEmulator menu_as_shown(Progresija& program) {
   EXPECT_TRUE(program.wait_for_output("Press D key"));
   program.read_until_quiet();
   testing_vt::VtEmulator vt(80, 25);
@@ -330,18 +352,18 @@ testing_vt::VtEmulator menu_as_shown(ProgramOnPty& program) {
 // `progresija > /dev/pts/N`: the renderer's line feeds keep their column
 // only on a terminal whose output is raw, so the program makes it so.
 TEST(ProgramOnPty, OutputOnAnotherTerminalIsMadeRawThereAndGivenBack) {
-  ProgramOnPty reference;
+  Progresija reference;
   ASSERT_TRUE(reference.wait_for_menu());
   const testing_vt::VtEmulator expected = menu_as_shown(reference);
 
-  ProgramOnPty program(Options{.separate_output = true});
+  Progresija program(Options{.separate_output = true});
   const termios input_before = program.modes_at_start();
   const termios output_before = program.output_modes_at_start();
   ASSERT_TRUE(program.wait_for_menu());
   const testing_vt::VtEmulator shown = menu_as_shown(program);
   EXPECT_EQ(program.output_modes().c_oflag & OPOST, 0u);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(shown.row_text(row), expected.row_text(row)) << "row " << row;
-  program.type(esc);
+  ASSERT_TRUE(program.type(esc));
   EXPECT_ENDING(program, exited_with(0));
   EXPECT_TRUE(same_modes(input_before, program.modes()));
   EXPECT_TRUE(same_modes(output_before, program.output_modes()));

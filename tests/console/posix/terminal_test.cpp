@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "console/posix/backend.hpp"
-#include "tests/support/pty_pair.hpp"
+#include "tests/support/pty.hpp"
 #include "tests/support/vt_emulator.hpp"
 
 namespace console {
@@ -14,7 +14,7 @@ namespace {
 using posix::Terminal;
 
 struct PseudoTerminal : ::testing::Test {
-  testing_pty::PtyPair pty;
+  testing_pty::Pty pty;
   const int slave = pty.slave();
 
   void SetUp() override {
@@ -24,7 +24,7 @@ struct PseudoTerminal : ::testing::Test {
 
   // What a terminal without the kitty protocol answers to the start-up
   // query; without it the program waits a moment at its end for an answer.
-  void answer_query() { type("\x1b[?62;22c"); }
+  void answer_query() { type(testing_pty::startup_answer(testing_pty::Answering::plain)); }
 
   void resize(int columns, int rows) { pty.resize(columns, rows); }
   void type(std::string_view bytes) { ASSERT_TRUE(pty.type(bytes)); }
