@@ -5,14 +5,14 @@
 # the wine server use while it idles at the menu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages tmux wine wine64 xvfb
 STARTS=${STARTS:-10}
 IDLE_SECONDS=${IDLE_SECONDS:-5}
 
 bash scripts/build-windows.sh >/dev/null
 exe=$(readlink -f build-windows/progresija.exe)
-source scripts/wine-prefix.sh
+source scripts/lib/wine-prefix.sh
 start_wine_prefix
 
 socket="progresija-bench-$$"

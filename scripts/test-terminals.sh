@@ -3,7 +3,7 @@
 # GNU screen inside tmux, and libvterm. Installs what they need when root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux \
   xvfb xterm xdotool x11-utils imagemagick screen libvterm-dev
 # Configured again so that the libvterm driver is found.

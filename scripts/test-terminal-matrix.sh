@@ -4,10 +4,10 @@
 # when run as root, and prints a table: emulator and version against each
 # check, then the first-frame bytes in tmux for two TERM values.
 #
-# Usage: bash scripts/terminal-matrix.sh [--no-install]
+# Usage: bash scripts/test-terminal-matrix.sh [--no-install]
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 
 install=yes
 [ "${1:-}" == --no-install ] && install=no

@@ -6,7 +6,7 @@
 # the thread count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages g++
 
 BUILD=build-replay/exhaustive

@@ -6,10 +6,10 @@
 # program's resident memory, and whether the final screen equals a repaint.
 # With SOAK_SANITIZE=0 the plain optimised build is soaked instead, whose
 # memory figures are not swollen by the sanitizers' own.
-#   bash scripts/soak.sh [BYTES] [SEED]
+#   bash scripts/check-soak.sh [BYTES] [SEED]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build g++ libgtest-dev
 ensure_cmake_version
 bytes=${1:-6000000}

@@ -2,7 +2,7 @@
 # Fuzzes the key decoder and the number reader and writer with clang's
 # libFuzzer, under AddressSanitizer and UndefinedBehaviorSanitizer.
 #
-#   scripts/fuzz.sh [target...]     targets: key_decoder number_reader number_writer
+#   bash scripts/check-fuzz.sh [target...]     targets: key_decoder number_reader number_writer
 #
 # Each target runs for FUZZ_SECONDS (default 600) under nice, starting from
 # its hand-made seeds (fuzz/seeds/<target>) and its corpus
@@ -13,7 +13,7 @@
 # build-fuzz/<target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages clang-14 libclang-rt-14-dev
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-600}

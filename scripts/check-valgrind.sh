@@ -3,7 +3,7 @@
 # under valgrind's memcheck, then prints the error and leak summary.
 # Exits non-zero on any memory error or leak of any kind.
 #
-# Usage: scripts/valgrind.sh [PATH_TO_PROGRESIJA]
+# Usage: bash scripts/check-valgrind.sh [PATH_TO_PROGRESIJA]
 # Without a path it builds a RelWithDebInfo binary in build-e2e/valgrind.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
