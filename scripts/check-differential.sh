@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
-ensure_packages cmake ninja-build g++ libgtest-dev
+ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux
 ensure_cmake_version
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build build --target extended_differential_test >/dev/null

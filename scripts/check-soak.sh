@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
-ensure_packages cmake ninja-build g++ libgtest-dev
+ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux
 ensure_cmake_version
 bytes=${1:-6000000}
 seed=${2:-1}
