@@ -15,7 +15,7 @@ ensure_cmake_version
 bytes=${1:-6000000}
 seed=${2:-1}
 if [ "${SOAK_SANITIZE:-1}" = 0 ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
   cmake --build build --target soak
   build/fuzz/soak --bytes "$bytes" --seed "$seed"
 else
