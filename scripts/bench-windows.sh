@@ -3,6 +3,7 @@
 # starting it in a tmux pane to the menu's first paint (wine's own start
 # included, its server already up), and the processor time the program and
 # the wine server use while it idles at the menu.
+#   STARTS=N IDLE_SECONDS=S bash scripts/bench-windows.sh   (defaults 10 and 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
