@@ -4,7 +4,7 @@
 #   bash scripts/bench-web.sh [--runs N]     (N page loads, default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages chromium
 command -v npm >/dev/null 2>&1 || ensure_packages npm
 

@@ -3,16 +3,17 @@
 # starting it in a tmux pane to the menu's first paint (wine's own start
 # included, its server already up), and the processor time the program and
 # the wine server use while it idles at the menu.
+#   STARTS=N IDLE_SECONDS=S bash scripts/bench-windows.sh   (defaults 10 and 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages tmux wine wine64 xvfb
 STARTS=${STARTS:-10}
 IDLE_SECONDS=${IDLE_SECONDS:-5}
 
 bash scripts/build-windows.sh >/dev/null
 exe=$(readlink -f build-windows/progresija.exe)
-source scripts/wine-prefix.sh
+source scripts/lib/wine-prefix.sh
 start_wine_prefix
 
 socket="progresija-bench-$$"

@@ -5,7 +5,7 @@
 # scripts/test-web.sh). Uses Debian's emscripten, offline.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build emscripten libgtest-dev nodejs
 ensure_cmake_version
 

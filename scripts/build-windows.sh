@@ -4,7 +4,7 @@
 # No time stamp goes into it, so the same sources give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix
 ensure_cmake_version
 cmake -S . -B build-windows -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \

@@ -10,7 +10,7 @@
 # Usage: bash scripts/release.sh [OUTPUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages git cmake ninja-build g++ gzip
 ensure_cmake_version
 

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs them; any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev
 ensure_cmake_version
 cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -5,7 +5,7 @@
 # browser and uses Debian's chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages chromium
 command -v npm >/dev/null 2>&1 || ensure_packages npm
 

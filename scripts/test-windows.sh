@@ -6,13 +6,13 @@
 # server kept up, because each fresh wine start costs seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine wine64 tmux xvfb xdotool
 ensure_cmake_version
 
 bash scripts/build-windows.sh
 
-source scripts/wine-prefix.sh
+source scripts/lib/wine-prefix.sh
 echo "== a wine prefix"
 start_wine_prefix
 

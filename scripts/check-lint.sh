@@ -6,7 +6,7 @@
 # warnings as errors; the core builds there with no POSIX header.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build clang clang-format libncurses-dev libgtest-dev shellcheck g++-mingw-w64-x86-64-posix emscripten
 ensure_cmake_version
 

@@ -3,10 +3,10 @@
 # progresija against an ncurses program drawing the same screens on a
 # pseudo-terminal, then the number writer and formula d's power loop, then
 # the extended arithmetic against long double.
-#   bash scripts/bench.sh [--runs N]     (N alternating runs each, default 7)
+#   bash scripts/bench-terminal.sh [--runs N]     (N alternating runs each, default 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages cmake ninja-build g++ libbenchmark-dev libncurses-dev
 ensure_cmake_version
 

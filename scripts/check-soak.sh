@@ -6,16 +6,16 @@
 # program's resident memory, and whether the final screen equals a repaint.
 # With SOAK_SANITIZE=0 the plain optimised build is soaked instead, whose
 # memory figures are not swollen by the sanitizers' own.
-#   bash scripts/soak.sh [BYTES] [SEED]
+#   bash scripts/check-soak.sh [BYTES] [SEED]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
-ensure_packages cmake ninja-build g++ libgtest-dev
+source scripts/lib/prerequisites.sh
+ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux
 ensure_cmake_version
 bytes=${1:-6000000}
 seed=${2:-1}
 if [ "${SOAK_SANITIZE:-1}" = 0 ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
   cmake --build build --target soak
   build/fuzz/soak --bytes "$bytes" --seed "$seed"
 else

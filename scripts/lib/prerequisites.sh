@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Makes sure the Debian packages a build needs are installed: as root it
 # installs what is missing, otherwise it names the command to run and stops.
-# Sourced by run.sh and test.sh: `ensure_packages cmake ninja-build g++ ...`.
+# Sourced by the scripts in scripts/: `ensure_packages cmake ninja-build g++ ...`.
 
 have_package() {
   case "$1" in

@@ -6,11 +6,11 @@
 # the thread count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages g++
 
 BUILD=build-replay/exhaustive
 mkdir -p "$BUILD"
 g++ -std=c++20 -O2 -Wall -Wextra -pthread -I. \
-  fuzz/writer_exhaustive.cpp numbers/format.cpp -o "$BUILD/writer_exhaustive"
+  fuzz/writer_exhaustive.cpp numbers/*.cpp extended/*.cpp -o "$BUILD/writer_exhaustive"
 nice -n 10 "$BUILD/writer_exhaustive" "${THREADS:-$(nproc)}"

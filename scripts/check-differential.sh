@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Compares Extended with the x87 long double over many more cases than the
 # test suite does, every comparison in its own process, all cores at once.
-#   bash scripts/differential.sh [CASES [SEED]]
+#   bash scripts/check-differential.sh [CASES [SEED]]
 # CASES per operation (default 20 million; the slower conversions and the
 # power take a fixed share of it), SEED for the random operands (default:
 # the time, so that every run sees new ones; it is printed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
-ensure_packages cmake ninja-build g++ libgtest-dev
+source scripts/lib/prerequisites.sh
+ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux
 ensure_cmake_version
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
 cmake --build build --target extended_differential_test >/dev/null

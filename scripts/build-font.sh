@@ -9,7 +9,7 @@
 # (byte 13) for the double note.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages xfonts-terminus-dos pcf2bdf xxd
 
 font=/usr/share/fonts/X11/misc/ter-u16b_ibm437.pcf.gz
@@ -38,5 +38,5 @@ awk '
 
 xxd -r -p "$work/font.hex" > "$out"
 size=$(stat -c %s "$out")
-[ "$size" -eq 4096 ] || { echo "make-font: $out has $size bytes, not 4096" >&2; exit 1; }
+[ "$size" -eq 4096 ] || { echo "build-font: $out has $size bytes, not 4096" >&2; exit 1; }
 echo "wrote $out"

@@ -4,10 +4,10 @@
 # when run as root, and prints a table: emulator and version against each
 # check, then the first-frame bytes in tmux for two TERM values.
 #
-# Usage: bash scripts/terminal-matrix.sh [--no-install]
+# Usage: bash scripts/test-terminal-matrix.sh [--no-install]
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 
 install=yes
 [ "${1:-}" == --no-install ] && install=no
@@ -24,7 +24,7 @@ ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux xvfb xdot
 for package in xterm kitty alacritty konsole xfce4-terminal rxvt-unicode screen libvterm-dev strace; do
   try_install "$package" || echo "($package is not installed)"
 done
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_E2E=ON >/dev/null
 cmake --build build --target progresija >/dev/null || exit 1
 have_package libvterm-dev && cmake --build build --target vterm_driver >/dev/null
 

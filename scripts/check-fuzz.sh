@@ -2,7 +2,7 @@
 # Fuzzes the key decoder and the number reader and writer with clang's
 # libFuzzer, under AddressSanitizer and UndefinedBehaviorSanitizer.
 #
-#   scripts/fuzz.sh [target...]     targets: key_decoder number_reader number_writer
+#   bash scripts/check-fuzz.sh [target...]     targets: key_decoder number_reader number_writer
 #
 # Each target runs for FUZZ_SECONDS (default 600) under nice, starting from
 # its hand-made seeds (fuzz/seeds/<target>) and its corpus
@@ -13,7 +13,7 @@
 # build-fuzz/<target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/prerequisites.sh
+source scripts/lib/prerequisites.sh
 ensure_packages clang-14 libclang-rt-14-dev
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-600}
@@ -21,11 +21,13 @@ CXX=${FUZZ_CXX:-clang++-14}
 BUILD=build-fuzz
 ALL_TARGETS=(key_decoder number_reader number_writer)
 
+# The sources of the libraries a target's replay test links
+# (fuzz/CMakeLists.txt): the terminal's decoder with the console core, or
+# the number reading and writing with the extended arithmetic.
 sources_of() {
   case "$1" in
-    key_decoder) echo console/key_decoder.cpp ;;
-    number_reader) echo numbers/read.cpp ;;
-    number_writer) echo numbers/format.cpp ;;
+    key_decoder) echo console/terminal/*.cpp console/core/*.cpp ;;
+    number_reader | number_writer) echo numbers/*.cpp extended/*.cpp ;;
     *) echo "unknown fuzz target: $1 (known: ${ALL_TARGETS[*]})" >&2; exit 2 ;;
   esac
 }
