@@ -221,6 +221,41 @@ describe('the keypad', () => {
   }));
 });
 
+describe('other keyboard layouts', () => {
+  // A key as another layout types it, sent through the DevTools protocol as
+  // trusted events: the key at the place `code` typing `key`, with Shift
+  // where the layout needs it.
+  async function typeOnLayout(page, keys) {
+    const session = await page.createCDPSession();
+    const shiftModifier = 8;
+    for (const { code, key, shift = false } of keys) {
+      const text = key.length === 1 ? { text: key } : {};
+      const event = { code, key, modifiers: shift ? shiftModifier : 0 };
+      await session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event, ...text });
+      await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    }
+    await session.detach();
+  }
+
+  test('French AZERTY: the key labelled A starts formula a, Shift+digit types the digit', () => withPage(
+    async (page) => {
+      const example = examples.get('a');
+      const digit = (d) => ({ code: `Digit${d}`, key: d, shift: true });
+      const enter = { code: 'Enter', key: 'Enter' };
+      await typeOnLayout(page, [{ code: 'KeyQ', key: 'a' }, digit('1'), enter, digit('5'), enter, digit('9'), enter]);
+      assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+    }));
+
+  test('US Dvorak: the key labelled E brings the menu in colour; the key at E\'s place beeps', () => withPage(
+    async (page) => {
+      await typeOnLayout(page, [{ code: 'KeyE', key: '.' }]);
+      assertBeep((await waitForTones(page, 1))[0]);
+      await typeOnLayout(page, [{ code: 'KeyD', key: 'e' }]);
+      const coloured = examples.get('menu in colour');
+      assert.deepEqual(await waitForScreen(page, coloured.rows), coloured.rows);
+    }));
+});
+
 describe('the end', () => {
   test('Esc ends with the screen kept and a line under it; a key starts again', () => withPage(async (page) => {
     const menu = examples.get('menu');
