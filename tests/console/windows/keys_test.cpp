@@ -32,6 +32,9 @@ constexpr std::uint16_t vk_back = 0x08, vk_tab = 0x09, vk_clear = 0x0C, vk_retur
                         vk_numpad3 = 0x63, vk_numpad5 = 0x65, vk_numpad6 = 0x66, vk_numpad8 = 0x68, vk_cancel = 0x03,
                         vk_multiply = 0x6A, vk_decimal = 0x6E, vk_divide = 0x6F, vk_f1 = 0x70, vk_f12 = 0x7B,
                         vk_packet = 0xE7;
+constexpr std::uint16_t vk_right = 0x27, vk_insert = 0x2D, vk_add = 0x6B, vk_subtract = 0x6D, vk_oem_1 = 0xBA,
+                        vk_oem_plus = 0xBB, vk_oem_comma = 0xBC, vk_oem_minus = 0xBD, vk_oem_period = 0xBE,
+                        vk_oem_2 = 0xBF, vk_oem_6 = 0xDD, vk_oem_7 = 0xDE;
 
 KeyEvent down(std::uint16_t vk, std::uint16_t scan, char16_t character, std::uint32_t state = 0) {
   return {.key_down = true, .virtual_key = vk, .scan_code = scan, .character = character, .control_state = state};
@@ -180,28 +183,28 @@ std::uint16_t virtual_key_of_place(std::string_view place, bool num_lock) {
       {"F1", vk_f1},
       {"F12", vk_f12},
       {"ArrowUp", vk_up},
-      {"ArrowRight", 0x27},
+      {"ArrowRight", vk_right},
       {"Home", vk_home},
       {"Delete", vk_delete},
-      {"NumpadAdd", 0x6B},
-      {"NumpadSubtract", 0x6D},
+      {"NumpadAdd", vk_add},
+      {"NumpadSubtract", vk_subtract},
       {"NumpadMultiply", vk_multiply},
       {"NumpadDivide", vk_divide},
       {"ShiftLeft", vk_shift},
       {"AltRight", vk_menu},
-      {"Minus", 0xBD},
-      {"Equal", 0xBB},
-      {"Comma", 0xBC},
-      {"Period", 0xBE},
-      {"Slash", 0xBF},
-      {"Semicolon", 0xBA},
-      {"Quote", 0xDE},
-      {"BracketRight", 0xDD},
+      {"Minus", vk_oem_minus},
+      {"Equal", vk_oem_plus},
+      {"Comma", vk_oem_comma},
+      {"Period", vk_oem_period},
+      {"Slash", vk_oem_2},
+      {"Semicolon", vk_oem_1},
+      {"Quote", vk_oem_7},
+      {"BracketRight", vk_oem_6},
   };
   // The keypad's digits are numpad keys with Num Lock on, the grey keys'
   // with it off.
   static constexpr Named keypad_without_num_lock[] = {
-      {"Numpad0", 0x2D}, {"Numpad5", vk_clear}, {"Numpad8", vk_up}, {"NumpadDecimal", vk_delete}};
+      {"Numpad0", vk_insert}, {"Numpad5", vk_clear}, {"Numpad8", vk_up}, {"NumpadDecimal", vk_delete}};
   if (place.starts_with("Numpad") && place.size() == 7) {
     const auto digit = static_cast<std::uint16_t>(place.back() - '0');
     if (num_lock) return static_cast<std::uint16_t>(virtual_key::numpad_0 + digit);
@@ -217,7 +220,9 @@ std::uint16_t virtual_key_of_place(std::string_view place, bool num_lock) {
 }
 
 // Letters by the layout's Latin letter; a layout without one at the place
-// (Russian) keeps the US letter of the place, as Windows does.
+// (Russian) keeps the US letter of the place, as Windows does. (A sign at
+// a letter's place, as on Dvorak, keeps the letter here too: the
+// translation does not look at the virtual key of a character key.)
 std::uint16_t virtual_key_of(const layout_cases::Case& row) {
   const char32_t c = layout_cases::code_point(row);
   if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(c - 'a' + 'A');
