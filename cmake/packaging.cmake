@@ -163,6 +163,11 @@ Its texts are Latvian written without diacritics, with English key hints.
 Numbers are held in single precision and written with six digits after the
 point.")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
+# A cross build is packaged for the machine it was built for, by Debian's
+# name for it (CPack otherwise names the building machine's).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
