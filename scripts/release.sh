@@ -37,16 +37,6 @@ trap 'rm -rf "$work"' EXIT
 made=()
 started=$SECONDS
 
-# Notices of third-party material: LICENSES/ but its README.
-copy_notices() {
-  local from=$1/LICENSES to=$2/LICENSES file
-  mkdir -p "$to"
-  for file in "$from"/*; do
-    [ -f "$file" ] && [ "$(basename "$file")" != README.md ] && cp "$file" "$to/"
-  done
-  return 0
-}
-
 step() { echo "== $1 ($((SECONDS - started)) s)"; }
 
 # Runs a command with its output kept in a log, shown only if it fails.
@@ -97,6 +87,9 @@ build_deb() {
   [ "$lintian_status" -eq 0 ] || { echo "release: lintian finds errors or warnings in $deb" >&2; exit 1; }
 }
 
+# Text files for Windows: every line ends in CR LF.
+with_crlf() { sed 's/\r*$/\r/'; }
+
 step "Debian package"
 build_deb "$work/build-deb" ""
 
@@ -111,12 +104,18 @@ fi
 
 if [ -f "$src/scripts/build-windows.sh" ]; then
   step "Windows zip"
-  ensure_packages zip unzip
+  ensure_packages zip unzip python3-pefile
   quietly bash "$src/scripts/build-windows.sh"
+  # The exe must show its version, manifest and icon. Debian's python3 is
+  # the one python3-pefile serves.
+  quietly /usr/bin/python3 "$src/packaging/windows/check_resources.py" "$src/build-windows/progresija.exe" "$version"
   stage=$work/windows/$name
   mkdir -p "$stage"
-  cp "$src/build-windows/progresija.exe" "$src/README.md" "$src/LICENSE" "$stage/"
-  copy_notices "$src" "$stage"
+  # The exe is the program alone: the third-party material of LICENSES/
+  # (the page's font) is not in it, so neither are their notices.
+  cp "$src/build-windows/progresija.exe" "$stage/"
+  with_crlf <"$src/LICENSE" >"$stage/LICENSE.txt"
+  bash "$src/packaging/windows/make_readme.sh" "$src" "$version" | with_crlf >"$stage/README.txt"
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   (cd "$work/windows" && find "$name" | LC_ALL=C sort | zip -X -q -9 "$work/$name-windows-x64.zip" -@)
   made+=("$name-windows-x64.zip")
