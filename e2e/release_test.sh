@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the release command twice, at once, from two clones of this tree's
-# last commit at different paths, and checks what they made: every
+# Runs the release command twice, from two clones of this tree's last
+# commit at different paths, and checks what they made: every
 # artifact that this commit's tree calls for is there and its checksum in
 # SHA256SUMS matches; the two releases are the same bytes, artifact by
 # artifact; the source tarball holds exactly the committed files; the
@@ -28,17 +28,16 @@ clone_at() {
     git -C "$1" checkout -q --detach "$commit"
 }
 
-# The two releases, side by side: one clone at a short path, one deeper
-# with a longer name, each into its own dist.
+# The two releases: one clone at a short path, one deeper with a longer
+# name, each into its own dist. One after the other: the builds use every
+# core anyway, and the first installs what both need, so that two package
+# installs never contend for dpkg's lock.
 clones=("$work/one/progresija" "$work/another/folder/progresija-clone")
 for index in 0 1; do
   mkdir -p "$(dirname "${clones[$index]}")"
   clone_at "${clones[$index]}" || { echo "FAIL: could not clone $commit"; exit 1; }
-  bash "${clones[$index]}/scripts/release.sh" "$work/dist-$index" >"$work/release-$index.log" 2>&1 &
-  pids[index]=$!
-done
-for index in 0 1; do
-  wait "${pids[$index]}" || { cat "$work/release-$index.log"; echo "FAIL: the release from ${clones[$index]} failed"; exit 1; }
+  bash "${clones[$index]}/scripts/release.sh" "$work/dist-$index" >"$work/release-$index.log" 2>&1 ||
+    { cat "$work/release-$index.log"; echo "FAIL: the release from ${clones[$index]} failed"; exit 1; }
 done
 cat "$work/release-0.log"
 dist=$work/dist-0
