@@ -7,6 +7,7 @@
 # `cpack -G DEB` ship the same files.
 
 include(GNUInstallDirs)
+include("${CMAKE_CURRENT_LIST_DIR}/project_identity.cmake")
 
 # There is no personal maintainer: this address stands for the project and
 # lies in a domain reserved for examples, so mail to it reaches nobody.
@@ -92,17 +93,11 @@ endfunction()
 # The copyright file in Debian's machine-readable form, its licence text
 # taken from LICENSE so that the two never differ.
 function(progresija_write_copyright notice_files output)
-  file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
-  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
-  if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)")
-    message(FATAL_ERROR "LICENSE has no \"Copyright (c)\" line")
-  endif()
-  set(PROGRESIJA_COPYRIGHT "${CMAKE_MATCH_1}")
-  string(FIND "${licence}" "Permission is hereby granted" body_start)
+  string(FIND "${PROGRESIJA_LICENCE}" "Permission is hereby granted" body_start)
   if(body_start EQUAL -1)
     message(FATAL_ERROR "LICENSE does not hold the MIT permission notice")
   endif()
-  string(SUBSTRING "${licence}" ${body_start} -1 body)
+  string(SUBSTRING "${PROGRESIJA_LICENCE}" ${body_start} -1 body)
   string(STRIP "${body}" body)
   # Continuation lines start with a blank; an empty line is written ".".
   string(REPLACE "\n\n" "\n.\n" body "${body}")
@@ -152,10 +147,10 @@ if(progresija_notices)
 endif()
 
 set(CPACK_PACKAGE_NAME progresija)
-set(CPACK_PACKAGE_VENDOR "the progresija authors")
+set(CPACK_PACKAGE_VENDOR "${PROGRESIJA_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${PROGRESIJA_CONTACT}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sum of an arithmetic or geometric progression, worked step by step")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROGRESIJA_SUMMARY}")
 # CPack starts each line of this with a blank and writes empty lines as ".".
 set(CPACK_PACKAGE_DESCRIPTION
 "progresija computes the sum Sn of the first n terms of an arithmetic or a
@@ -168,6 +163,11 @@ Its texts are Latvian written without diacritics, with English key hints.
 Numbers are held in single precision and written with six digits after the
 point.")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
+# A cross build is packaged for the machine it was built for, by Debian's
+# name for it (CPack otherwise names the building machine's).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Runs the release command once into a temporary folder and checks what it
-# made: every artifact that this commit's tree calls for is there and its
-# checksum in SHA256SUMS matches, the source tarball holds exactly the
-# committed files, and each package carries the licence.
+# Runs the release command twice, from two clones of this tree's last
+# commit at different paths, and checks what they made: every
+# artifact that this commit's tree calls for is there and its checksum in
+# SHA256SUMS matches; the two releases are the same bytes, artifact by
+# artifact; the source tarball holds exactly the committed files; the
+# Debian packages carry the licence and the notices; and the Windows zip
+# holds the exe with its resources, README.txt and LICENSE.txt in CRLF, and
+# nothing else.
 #
 # Usage: release_test.sh SOURCE_DIR
 # Exits 77 (skipped) when SOURCE_DIR is not a git checkout: a release is
@@ -12,17 +16,38 @@ set -uo pipefail
 source_dir=$(readlink -f "$1")
 cd "$source_dir" || exit 1
 git rev-parse --verify -q HEAD >/dev/null 2>&1 || { echo "not a git checkout: nothing to release"; exit 77; }
+commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-bash scripts/release.sh "$work/dist" || { echo "FAIL: the release command failed"; exit 1; }
-dist=$work/dist
+# A clone of the commit at PATH.
+clone_at() {
+  git clone -q --no-checkout "$source_dir" "$1" && git -C "$1" fetch -q "$source_dir" HEAD &&
+    git -C "$1" checkout -q --detach "$commit"
+}
+
+# The two releases: one clone at a short path, one deeper with a longer
+# name, each into its own dist. One after the other: the builds use every
+# core anyway, and the first installs what both need, so that two package
+# installs never contend for dpkg's lock.
+clones=("$work/one/progresija" "$work/another/folder/progresija-clone")
+for index in 0 1; do
+  mkdir -p "$(dirname "${clones[$index]}")"
+  clone_at "${clones[$index]}" || { echo "FAIL: could not clone $commit"; exit 1; }
+  bash "${clones[$index]}/scripts/release.sh" "$work/dist-$index" >"$work/release-$index.log" 2>&1 ||
+    { cat "$work/release-$index.log"; echo "FAIL: the release from ${clones[$index]} failed"; exit 1; }
+done
+cat "$work/release-0.log"
+dist=$work/dist-0
+# The committed files, as the releases saw them.
+tree=${clones[0]}
 
 version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(progresija VERSION \([0-9][0-9.]*\).*/\1/p')
 name=progresija-$version
 expected=("$name.tar.gz" "progresija_${version}_amd64.deb")
+git cat-file -e HEAD:cmake/toolchains/aarch64-linux-gnu.cmake 2>/dev/null && expected+=("progresija_${version}_arm64.deb")
 git cat-file -e HEAD:scripts/build-windows.sh 2>/dev/null && expected+=("$name-windows-x64.zip")
 git cat-file -e HEAD:scripts/build-web.sh 2>/dev/null && expected+=("$name.html")
 
@@ -39,22 +64,83 @@ done
 [ "$(wc -l <"$dist/SHA256SUMS")" -eq "${#expected[@]}" ] ||
   fail "SHA256SUMS lists other files than ${expected[*]}: $(cut -d ' ' -f 3 "$dist/SHA256SUMS" | xargs)"
 
+# Built at two paths, every artifact is the same bytes; diffoscope, where
+# it is installed, tells what differs.
+for artifact in "${expected[@]}" SHA256SUMS; do
+  [ -f "$dist/$artifact" ] || continue
+  if ! cmp -s "$dist/$artifact" "$work/dist-1/$artifact"; then
+    fail "$artifact differs between the releases from ${clones[0]} and ${clones[1]}"
+    command -v diffoscope >/dev/null 2>&1 &&
+      diffoscope "$dist/$artifact" "$work/dist-1/$artifact" 2>&1 | head -n 60
+  fi
+done
+echo "release: the releases from two paths are the same bytes: $(cmp -s "$dist/SHA256SUMS" "$work/dist-1/SHA256SUMS" && echo yes || echo no)"
+
 # The tarball is the commit, no more and no less.
 tar -tzf "$dist/$name.tar.gz" | grep -v '/$' | sed "s|^$name/||" | LC_ALL=C sort >"$work/tarball"
 git ls-tree -r --name-only HEAD | LC_ALL=C sort >"$work/committed"
 diff -u "$work/committed" "$work/tarball" >/dev/null || fail "the tarball's files differ from HEAD's"
 
 notices=$(git ls-tree --name-only HEAD LICENSES/ | grep -v '^LICENSES/README\.md$')
-dpkg-deb -c "$dist/progresija_${version}_amd64.deb" | awk '{print $NF}' >"$work/deb"
-for file in LICENSE $notices; do
-  grep -qx "./usr/share/doc/progresija/$file" "$work/deb" || fail "the Debian package lacks $file"
-done
-if [ -f "$dist/$name-windows-x64.zip" ]; then
-  unzip -Z1 "$dist/$name-windows-x64.zip" >"$work/zip"
-  for file in progresija.exe README.md LICENSE $notices; do
-    grep -qx "$name/$file" "$work/zip" || fail "the Windows zip lacks $file"
+for deb in "$dist"/progresija_*.deb; do
+  dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/deb"
+  for file in LICENSE $notices; do
+    grep -qx "./usr/share/doc/progresija/$file" "$work/deb" || fail "$(basename "$deb") lacks $file"
   done
+done
+if [ -f "$dist/progresija_${version}_arm64.deb" ]; then
+  arch=$(dpkg-deb -f "$dist/progresija_${version}_arm64.deb" Architecture)
+  [ "$arch" = arm64 ] || fail "the arm64 package says it is for '$arch'"
+  dpkg-deb --fsys-tarfile "$dist/progresija_${version}_arm64.deb" | tar -xOf - ./usr/bin/progresija >"$work/arm64-program"
+  machine=$(readelf -h "$work/arm64-program" | sed -n 's/^ *Machine: *//p')
+  [ "$machine" = AArch64 ] || fail "the arm64 package's program is for '$machine'"
 fi
 
-[ "$failures" -eq 0 ] && echo "release: every artifact present, every checksum matches"
+# Every line of FILE ends in CR LF.
+all_crlf() { [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ] && [ -s "$1" ]; }
+# The first line of FILE that matches PATTERN, 0 for none.
+line_of() { grep -n -m 1 -e "$2" "$1" | cut -d : -f 1 | grep . || echo 0; }
+
+zip=$dist/$name-windows-x64.zip
+if [ -f "$zip" ]; then
+  unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$work/zip"
+  printf '%s\n' "$name/LICENSE.txt" "$name/README.txt" "$name/progresija.exe" >"$work/zip-expected"
+  diff -u "$work/zip-expected" "$work/zip" || fail "the Windows zip holds other files than the exe, README.txt and LICENSE.txt"
+  unzip -q "$zip" -d "$work/windows"
+  unpacked=$work/windows/$name
+  for text in README.txt LICENSE.txt; do
+    all_crlf "$unpacked/$text" || fail "$text in the Windows zip does not end every line in CR LF"
+  done
+  tr -d '\r' <"$unpacked/LICENSE.txt" | cmp -s - "$tree/LICENSE" || fail "LICENSE.txt in the Windows zip is not LICENSE"
+
+  tr -d '\r' <"$unpacked/README.txt" >"$work/readme"
+  # Windows first: how to start it, then the keys, the sessions, the numbers.
+  start=$(line_of "$work/readme" 'double-click')
+  order=("$start" "$(line_of "$work/readme" 'PowerShell')" "$(line_of "$work/readme" '^Keys$')"
+         "$(line_of "$work/readme" '^Worked sessions$')" "$(line_of "$work/readme" '^What the numbers on the screen mean$')")
+  [ "${order[0]}" -gt 0 ] && [ "${order[0]}" -lt 40 ] || fail "README.txt does not open with double-clicking the exe"
+  for index in 1 2 3 4; do
+    [ "${order[$index]}" -gt "${order[$((index - 1))]}" ] ||
+      fail "README.txt is not in the order: starting it, cmd and PowerShell, Keys, Worked sessions, the numbers (lines ${order[*]})"
+  done
+  grep -q "^progresija $version for Windows" "$work/readme" || fail "README.txt does not name version $version"
+  # The keys and every screen of the worked sessions as the README has them.
+  awk '/^## Keys$/,/^## Typing numbers$/' "$tree/README.md" | grep -e '^|' -e '^    ' >"$work/readme-lines"
+  missing=$(grep -cvxF -f "$work/readme" "$work/readme-lines")
+  [ "$missing" -eq 0 ] || fail "README.txt lacks $missing lines of the README's keys and worked sessions"
+  # Nothing that holds only for the terminal edition or the Debian machine.
+  for other in SIGINT 'Ctrl-Z' apt-get 'scripts/' 'LICENSES/'; do
+    grep -qF -- "$other" "$work/readme" && fail "README.txt speaks of $other"
+  done
+
+  if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pefile' 2>/dev/null; then
+    /usr/bin/python3 "$tree/packaging/windows/make_icon.py" "$tree/console/web/page/font-8x16.bin" "$work/progresija.ico"
+    /usr/bin/python3 "$tree/packaging/windows/check_resources.py" "$unpacked/progresija.exe" "$version" "$work/progresija.ico" ||
+      fail "the exe's resources are not what they should be"
+  else
+    fail "python3-pefile is not installed: the exe's resources cannot be read (apt-get install python3-pefile)"
+  fi
+fi
+
+[ "$failures" -eq 0 ] && echo "release: every artifact present, every checksum matches, both releases the same"
 [ "$failures" -eq 0 ]

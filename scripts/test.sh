@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test of every edition: natively
-# (in-process and end to end in tmux), then the Windows edition under wine,
-# the browser edition under node and Chromium, and real terminal emulators.
+# (in-process and end to end in tmux), then the in-process tests for arm64
+# under qemu, the Windows edition under wine, the browser edition under node
+# and Chromium, and real terminal emulators.
 # Given parts, it runs only those, in the order given; see usage below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
 
-EVERY_EDITION=(native windows web terminals)
+EVERY_EDITION=(native arm64 windows web terminals)
 
 usage() {
   cat <<'EOF'
 Usage: bash scripts/test.sh [PART...]
   native     configure, build and ctest the native tree (build/)
+  arm64      the in-process tests for 64-bit ARM under qemu (scripts/test-arm64.sh)
   windows    the Windows edition under wine (scripts/test-windows.sh)
   web        the browser edition under node and Chromium (scripts/test-web.sh)
   terminals  real terminal emulators: xterm, GNU screen, libvterm (scripts/test-terminals.sh)
   sanitized  the in-process tests under ASan and UBSan (scripts/test-sanitized.sh)
   lint       the static checks (scripts/check-lint.sh)
-Without a part: native windows web terminals.
+Without a part: native arm64 windows web terminals.
 EOF
 }
 
@@ -30,6 +32,8 @@ part_native() {
   cmake --build build
   ctest --test-dir build --output-on-failure -j "$(nproc)"
 }
+# The in-process tests cross-built for 64-bit ARM and run under qemu.
+part_arm64() { bash scripts/test-arm64.sh; }
 # The same tests cross-built and run under wine, and the program in wine's
 # two consoles.
 part_windows() { bash scripts/test-windows.sh; }

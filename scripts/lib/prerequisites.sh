@@ -48,3 +48,19 @@ ensure_cmake_version() {
     exit 1
   fi
 }
+
+# Lets dpkg install packages of another architecture ARCH (arm64, say) beside
+# the machine's own, for cross-building; as root it adds ARCH, otherwise it
+# names the command and stops. ensure_packages then updates apt's lists when
+# the packages cannot be found yet.
+ensure_foreign_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Adding the architecture $1 to dpkg ..."
+    dpkg --add-architecture "$1"
+    return 0
+  fi
+  echo "progresija's $1 build needs dpkg to install $1 packages; add that architecture with:" >&2
+  echo "    sudo dpkg --add-architecture $1 && sudo apt-get update" >&2
+  exit 1
+}
