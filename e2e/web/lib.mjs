@@ -121,8 +121,9 @@ function webDriverKeypadKey(digit, numLock) {
 }
 
 // engine.openPage(url, instrument) opens the page, runs `instrument` in it
-// (the recorders unless told otherwise) and waits for the menu. What every
-// engine's page offers:
+// (the recorders unless told otherwise) and waits for the menu. Chromium and
+// Firefox run it before the page's own script, WebKit after the page loaded.
+// What every engine's page offers:
 //   evaluate(fn, ...args)           runs fn in the page, returns its result
 //   waitFor(fn, timeout, ...args)   until fn in the page returns true
 //   press(code), pressWith(modifierCode, code), pressKeypad(digit, numLock)
@@ -251,12 +252,14 @@ class WebKitPage {
     this.instrument = instrument;
     this.session = await this.webkit.session(scale);
     await this.session.driver.manage().window().setRect(defaultWindow);
+    // No hook runs before the page's script, and the driver runs none while
+    // the page loads: the recorders start here, after the load, which may
+    // come before the menu or after it. Nothing they watch happens before
+    // the first key.
     await this.session.driver.get(url);
-    await waitForMenu(this);
-    // No hook runs before the page's script: the recorders start here, after
-    // it loaded. Nothing they watch happens before the first key.
     await this.evaluate(errorRecorder);
     await this.evaluate(instrument);
+    await waitForMenu(this);
   }
 
   async evaluate(fn, ...args) {
@@ -332,7 +335,8 @@ class WebKitEngine {
     return `${capabilities.get('browserName')} (WebKitGTK) ${capabilities.get('browserVersion')}`;
   }
 
-  processRoot() { return this.sessions.get(1)?.service.pid; }
+  // The driver, and the browser it started, of the pages at a pixel ratio of 1.
+  processRoot() { return this.sessions.get(1).service.pid; }
 
   async openPage(url = pageUrl, instrument = recorders) {
     const page = new WebKitPage(this);
