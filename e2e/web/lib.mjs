@@ -133,8 +133,7 @@ function webDriverKeypadKey(digit, numLock) {
 
 // Chromium and Firefox, through puppeteer.
 class PuppeteerPage {
-  constructor(engine, page) {
-    this.engine = engine;
+  constructor(page) {
     this.page = page;
     this.errorsSeen = [];
     this.requestsSeen = [];
@@ -212,7 +211,7 @@ class PuppeteerEngine {
 
   async openPage(url = pageUrl, instrument = recorders) {
     const Page = this.name === 'chromium' ? ChromiumPage : FirefoxPage;
-    const page = new Page(this.name, await this.browser.newPage());
+    const page = new Page(await this.browser.newPage());
     await page.open(url, instrument);
     await waitForMenu(page);
     return page;
@@ -240,11 +239,11 @@ function firefoxLaunch({ preciseTimers = false }) {
 // A WebKit window's pixel ratio is fixed when the browser starts
 // (GDK_SCALE), so a page is opened anew in a browser of the ratio asked for.
 class WebKitPage {
-  constructor(engine) {
-    this.engine = 'webkit';
-    this.webkit = engine;
+  constructor(webkit) {
+    this.webkit = webkit;
     this.session = null;
-    this.errorsOfEarlierSessions = [];
+    // What the page reported in browsers of another pixel ratio.
+    this.earlier = { errors: [], requests: [] };
   }
 
   async open(url, instrument, scale = 1) {
@@ -292,21 +291,22 @@ class WebKitPage {
   // The window's size is set so that its inner size is the one asked for.
   async setViewport({ width, height, deviceScaleFactor = 1 }) {
     if (deviceScaleFactor !== this.session.scale) {
-      this.errorsOfEarlierSessions.push(...await this.errors());
+      this.earlier = { errors: await this.errors(), requests: await this.requests() };
       await this.session.driver.get('about:blank');
       await this.open(this.url, this.instrument, deviceScaleFactor);
     }
-    const window = this.session.driver.manage().window();
     const frame = await this.evaluate(() => ({ width: outerWidth - innerWidth, height: outerHeight - innerHeight }));
-    await window.setRect({ width: width + frame.width, height: height + frame.height });
+    await this.session.driver.manage().window().setRect({ width: width + frame.width, height: height + frame.height });
   }
 
-  async errors() { return [...this.errorsOfEarlierSessions, ...await this.evaluate(() => window.__errors)]; }
+  async errors() { return [...this.earlier.errors, ...await this.evaluate(() => window.__errors)]; }
 
-  // The browser reports no requests; the page's resource timing lists every
-  // URL it fetched other than data: ones.
+  // The driver reports no requests: the page's own address and its resource
+  // timing, which lists every URL it fetched other than data: ones.
   async requests() {
-    return this.evaluate(() => [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)]);
+    const fetched = await this.evaluate(
+      () => [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)]);
+    return [...this.earlier.requests, ...fetched];
   }
 
   async close() { await this.session.driver.get('about:blank'); }
