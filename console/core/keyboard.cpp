@@ -216,12 +216,27 @@ std::optional<TypingKey> key_typing(char c) {
   return std::nullopt;
 }
 
-key::Code code_of_character(char c) {
+key::Code code_of_character(char c, Modifiers modifiers) {
   const std::optional<TypingKey> typing = key_typing(c);
   if (!typing) return key::unknown_sequence;
-  Modifiers modifiers;
   modifiers.shift = typing->shifted;
   return code_of(typing->key, modifiers).value_or(key::unknown_sequence);
+}
+
+key::Code code_of_control_character(char c) {
+  constexpr char control_to_key = 0x40;
+  const std::optional<TypingKey> typing = key_typing(static_cast<char>(c | control_to_key));
+  if (!typing) return key::unknown_sequence;
+  return code_of(typing->key, Modifiers{.ctrl = true}).value_or(key::unknown_sequence);
+}
+
+bool types_character(PhysicalKey key) { return !key.extended && character_key_at(key.scan).has_value(); }
+
+std::optional<key::Code> code_of_typed(char32_t c, Modifiers modifiers) {
+  constexpr char32_t first_printable = 0x20, last_printable = 0x7E, first_beyond_ascii = 0x80;
+  if (c >= first_printable && c <= last_printable) return code_of_character(static_cast<char>(c), modifiers);
+  if (c >= first_beyond_ascii && !modifiers.ctrl && !modifiers.alt) return key::foreign_character;
+  return std::nullopt;
 }
 
 PhysicalKey physical_key_of(KeypadKey key) {

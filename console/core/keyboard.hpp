@@ -108,8 +108,28 @@ struct TypingKey {
 std::optional<TypingKey> key_typing(char c);
 
 // The code of the key that types the printable ASCII character `c`, as a
-// PC gives it: 'A' is Shift with the A key.
-key::Code code_of_character(char c);
+// PC gives it: 'A' is Shift with the A key. With Ctrl or Alt in `modifiers`
+// it is that key's code with them; the Shift held is not looked at, since
+// the character says whether the US key needs it.
+key::Code code_of_character(char c, Modifiers modifiers = {});
+
+// The code of Ctrl with the key whose character the control character `c`
+// (0x00-0x1F) stands for: Ctrl with the key of c + 0x40 ('@', 'A'..'Z',
+// '[', '\\', ']', '^', '_').
+key::Code code_of_control_character(char c);
+
+// Whether `key` is one of the main keyboard's character keys (the letters,
+// digits, signs and Space), whose code follows from what the layout types
+// with them rather than from their place.
+bool types_character(PhysicalKey key);
+
+// The code for the character `c` (a code point; 0 for none) that a
+// character key typed with `modifiers` held, whatever the layout: a
+// printable ASCII character gives the code of the US key that types it
+// (with Ctrl or Alt as held), a character beyond ASCII typed without them
+// is a foreign character. Nothing for anything else, where the key's
+// place decides.
+std::optional<key::Code> code_of_typed(char32_t c, Modifiers modifiers);
 
 // The keypad keys by the character or the navigation they give (used by
 // backends that report keypad keys by meaning rather than by position).

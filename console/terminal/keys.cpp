@@ -36,9 +36,7 @@ Code control_byte_code(unsigned char byte) {
     case '\t': return key::tab;
     default: break;
   }
-  const std::optional<keyboard::TypingKey> typing = keyboard::key_typing(static_cast<char>(byte | 0x40));
-  if (!typing) return key::unknown_sequence;
-  return code_or_unknown(keyboard::code_of(typing->key, Modifiers{.ctrl = true}));
+  return keyboard::code_of_control_character(static_cast<char>(byte));
 }
 
 // What an ASCII byte other than ESC means on its own.
@@ -85,6 +83,7 @@ std::optional<NamedKey> letter_key(char final_byte) {
     case 'D': return NamedKey{keyboard::grey_left};
     case 'H': return NamedKey{keyboard::grey_home};
     case 'F': return NamedKey{keyboard::grey_end};
+    case 'E': return NamedKey{{keyboard::scan::keypad_5}};   // the keypad's middle key without Num Lock
     case 'Z': return NamedKey{{keyboard::scan::tab}, true};  // Shift-Tab
     case 'P': return NamedKey{function_key(1)};
     case 'Q': return NamedKey{function_key(2)};

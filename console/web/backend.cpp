@@ -126,11 +126,14 @@ char key_name[key_name_capacity];
 extern "C" EMSCRIPTEN_KEEPALIVE char* progresija_key_name() { return key_name; }
 extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key_name_capacity() { return key_name_capacity; }
 
-// Called by the page for each key pressed: `code` is KeyboardEvent.code.
-// Returns 1 when the key gives a PC key code (it is then waiting for the
-// program), 0 for keys that give none (Shift alone, keys a PC lacks).
-extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int modifiers, int locks) {
-  const std::optional<console::key::Code> pc_code = console::web::code_of_key(code, modifiers, locks);
+// Called by the page for each key pressed: `code` is KeyboardEvent.code,
+// `character` the code point of KeyboardEvent.key when that is one
+// character, else 0. Returns 1 when the key gives a PC key code (it is then
+// waiting for the program), 0 for keys that give none (Shift alone, keys a
+// PC lacks that type nothing).
+extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int character, int modifiers, int locks) {
+  const std::optional<console::key::Code> pc_code =
+      console::web::code_of_key(code, static_cast<char32_t>(character), modifiers, locks);
   if (!pc_code) return 0;
   console::web::arrived_keys.add(*pc_code);
   return 1;

@@ -125,13 +125,18 @@ std::optional<keyboard::PhysicalKey> physical_key_of_code(std::string_view code)
   return std::nullopt;
 }
 
-std::optional<key::Code> code_of_key(std::string_view code, int modifiers, int locks) {
+std::optional<key::Code> code_of_key(std::string_view code, char32_t character, int modifiers, int locks) {
   const std::optional<keyboard::PhysicalKey> place = physical_key_of_code(code);
-  if (!place) return std::nullopt;
-  const keyboard::Modifiers held{.shift = (modifiers & modifier_bit::shift) != 0,
-                                 .ctrl = (modifiers & modifier_bit::ctrl) != 0,
-                                 .alt = (modifiers & modifier_bit::alt) != 0};
+  keyboard::Modifiers held{.shift = (modifiers & modifier_bit::shift) != 0,
+                           .ctrl = (modifiers & modifier_bit::ctrl) != 0,
+                           .alt = (modifiers & modifier_bit::alt) != 0};
+  // The Ctrl and Alt that come with AltGr are no Ctrl or Alt of the PC's.
+  if ((modifiers & modifier_bit::alt_graph) != 0) held.ctrl = held.alt = false;
   const keyboard::Locks set{.caps = (locks & lock_bit::caps) != 0, .num = (locks & lock_bit::num) != 0};
+  if (!place || keyboard::types_character(*place)) {
+    if (const std::optional<key::Code> typed = keyboard::code_of_typed(character, held)) return typed;
+  }
+  if (!place) return std::nullopt;
   return keyboard::code_of(*place, held, set);
 }
 

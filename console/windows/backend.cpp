@@ -285,9 +285,10 @@ void WindowsConsole::read_input(KeyBuffer& keys) {
 }
 
 void WindowsConsole::take_key(const KEY_EVENT_RECORD& event, KeyBuffer& keys) {
-  const std::optional<key::Code> code = code_of(key_event_of(event));
+  const std::optional<key::Code> code = key_translator_.code_of(key_event_of(event));
   if (!code) return;
-  // With processed input off Ctrl-C arrives as a key, which ends the
+  // With processed input off Ctrl-C arrives as a key, and under wine
+  // Ctrl-Break too (the translator gives it Ctrl-C's code); either ends the
   // program as the control handler would.
   if (*code == key::ctrl_c) throw Quit{exit_status::interrupted};
   for (WORD repeat = 0; repeat < std::max<WORD>(event.wRepeatCount, 1); ++repeat) keys.push_back(*code);

@@ -6,6 +6,7 @@
 
 #include "console/core/backend.hpp"
 #include "console/core/notice.hpp"
+#include "console/windows/keys.hpp"
 #include "console/windows/paint.hpp"
 
 namespace console::windows {
@@ -82,6 +83,7 @@ class WindowsConsole final : public Backend {
   Painter painter_;
   const Screen* last_screen_ = nullptr;
   unsigned tone_hz_ = 0;  // sounds during the next sleep_for
+  KeyTranslator key_translator_;
 };
 
 }  // namespace console::windows

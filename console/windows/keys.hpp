@@ -26,6 +26,7 @@ inline constexpr std::uint32_t enhanced_key = 0x0100;
 
 // The virtual-key codes the translation looks at.
 namespace virtual_key {
+inline constexpr std::uint16_t cancel = 0x03;    // Break, the Pause key with Ctrl
 inline constexpr std::uint16_t menu = 0x12;      // Alt
 inline constexpr std::uint16_t numpad_0 = 0x60;  // the keypad's digits 0..9 follow in order
 inline constexpr std::uint16_t numpad_9 = 0x69;
@@ -40,9 +41,29 @@ struct KeyEvent {
   std::uint32_t control_state = 0;
 };
 
-// The code the PC puts in its keyboard buffer for `event`, by the shared PC
-// keyboard model; nothing for key releases and for keys that give no code
-// on their own (Shift, Ctrl, Alt, the lock keys, the Windows keys).
-std::optional<key::Code> code_of(const KeyEvent& event);
+// Turns the console's key events into the codes the PC puts in its
+// keyboard buffer, by the shared PC keyboard model. What a key of the main
+// keyboard types decides its code, whatever the layout: a printable ASCII
+// character gives the code of the US key that types it, with Ctrl the
+// control character's key, another character a foreign character. The
+// other keys (Enter, Esc, the grey keys, the keypad...) go by their place.
+//
+// It remembers one thing between events: whether keypad digits were typed
+// with Alt held, since only then does the character that comes with Alt's
+// release stand for the number typed.
+class KeyTranslator {
+ public:
+  // The code for `event`; nothing for key releases (but Alt's after a
+  // number) and for keys that give no code on their own (Shift, Ctrl, Alt,
+  // the lock keys, the Windows keys). Ctrl-Break, which wine delivers as a
+  // key rather than as a control event, gives Ctrl-C's code: both end the
+  // program.
+  std::optional<key::Code> code_of(const KeyEvent& event);
+
+ private:
+  std::optional<key::Code> released(const KeyEvent& event);
+
+  bool number_typed_with_alt_ = false;
+};
 
 }  // namespace console::windows

@@ -27,6 +27,19 @@ export const vga = {
 
 export const engineNames = ['chromium', 'firefox', 'webkit'];
 
+// What a driver cannot do in an engine, and why.
+const usLayoutOnly = 'types each character at the place of the US key that types it: '
+  + 'no other keyboard layout can be simulated';
+const cannotDo = {
+  firefox: { otherLayouts: `WebDriver BiDi ${usLayoutOnly}` },
+  webkit: { otherLayouts: `WebKitWebDriver ${usLayoutOnly}` },
+};
+
+// Why the engine's driver cannot do `what`, or undefined when it can.
+export function whyCannot(engineName, what) {
+  return cannotDo[engineName]?.[what];
+}
+
 // The engines named in PROGRESIJA_ENGINES (comma-separated), or all three.
 export function chosenEngines() {
   const chosen = (process.env.PROGRESIJA_ENGINES || engineNames.join(',')).split(',').filter(Boolean);
@@ -127,6 +140,7 @@ function webDriverKeypadKey(digit, numLock) {
 //   evaluate(fn, ...args)           runs fn in the page, returns its result
 //   waitFor(fn, timeout, ...args)   until fn in the page returns true
 //   press(code), pressWith(modifierCode, code), pressKeypad(digit, numLock)
+//   typeOnLayout([{ code, key, shift }])   Chromium only: see whyCannot
 //   click(selector), setViewport({ width, height, deviceScaleFactor })
 //   errors(), requests()            script errors and URLs asked for so far
 //   close()
@@ -181,6 +195,20 @@ class ChromiumPage extends PuppeteerPage {
     const event = { code: `Numpad${digit}`, key, windowsVirtualKeyCode: numLock ? 0x60 + Number(digit) : 0, location: 3 };
     await session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event, ...(numLock ? { text: digit } : {}) });
     await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    await session.detach();
+  }
+
+  // Keys as another keyboard layout types them, as trusted events: the key
+  // at the place `code` typing `key`, with Shift where the layout needs it.
+  async typeOnLayout(keys) {
+    const session = await this.page.createCDPSession();
+    const shiftModifier = 8;
+    for (const { code, key, shift = false } of keys) {
+      const text = key.length === 1 ? { text: key } : {};
+      const event = { code, key, modifiers: shift ? shiftModifier : 0 };
+      await session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event, ...text });
+      await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    }
     await session.detach();
   }
 }

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import {
   cellAt, chosenEngines, codeOfKey, launchEngine, pageFile, pageUrl, press, pressShifted, readCells, screenText, tones,
-  vga, waitForEndedLine, waitForScreen, waitForText, waitForTones, workedExamples,
+  vga, waitForEndedLine, waitForScreen, waitForText, waitForTones, whyCannot, workedExamples,
 } from './lib.mjs';
 
 const examples = workedExamples();
@@ -50,8 +50,10 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
   before(async () => { engine = await launchEngine(engineName); });
   after(async () => { await engine?.close(); });
 
-  function check(name, body) {
-    test(name, { timeout: testTimeoutMs }, body);
+  // A test that needs what the engine's driver cannot do is skipped there,
+  // with the reason.
+  function check(name, body, needs = null) {
+    test(name, { timeout: testTimeoutMs, skip: (needs && whyCannot(engineName, needs)) || false }, body);
   }
 
   // Each test opens its own page, and ends with no script errors and
@@ -214,6 +216,26 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       }
       assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
     }));
+  });
+
+  describe('other keyboard layouts', () => {
+    check('French AZERTY: the key labelled A starts formula a, Shift+digit types the digit', () => withPage(
+      async (page) => {
+        const example = examples.get('a');
+        const digit = (d) => ({ code: `Digit${d}`, key: d, shift: true });
+        const enter = { code: 'Enter', key: 'Enter' };
+        await page.typeOnLayout([{ code: 'KeyQ', key: 'a' }, digit('1'), enter, digit('5'), enter, digit('9'), enter]);
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+      }), 'otherLayouts');
+
+    check('US Dvorak: the key labelled E brings the menu in colour; the key at E\'s place beeps', () => withPage(
+      async (page) => {
+        await page.typeOnLayout([{ code: 'KeyE', key: '.' }]);
+        assertBeep((await waitForTones(page, 1))[0]);
+        await page.typeOnLayout([{ code: 'KeyD', key: 'e' }]);
+        const coloured = examples.get('menu in colour');
+        assert.deepEqual(await waitForScreen(page, coloured.rows), coloured.rows);
+      }), 'otherLayouts');
   });
 
   describe('the end', () => {

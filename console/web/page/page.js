@@ -14,7 +14,7 @@ var page = (function () {
   var pageMargin = 16, roomBelow = 120;  // CSS pixels
   // The bits the program takes the modifiers and locks in; console/web/keys.hpp
   // names the same bits, and the two must match.
-  var shiftBit = 1, ctrlBit = 2, altBit = 4, capsLockBit = 1, numLockBit = 2;
+  var shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8, capsLockBit = 1, numLockBit = 2;
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
@@ -101,7 +101,18 @@ var page = (function () {
   }
 
   function modifiersOf(event) {
-    return (event.shiftKey ? shiftBit : 0) | (event.ctrlKey ? ctrlBit : 0) | (event.altKey ? altBit : 0);
+    var altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    return (event.shiftKey ? shiftBit : 0) | (event.ctrlKey ? ctrlBit : 0) | (event.altKey ? altBit : 0) |
+           (altGraph ? altGraphBit : 0);
+  }
+
+  // What the key typed, as a code point: the program goes by the character
+  // typed, whatever the layout. 0 when the key names no single character
+  // ("Enter", "ArrowUp", "Dead").
+  function characterOf(event) {
+    var key = event.key || '';
+    var point = key.codePointAt(0);
+    return point !== undefined && String.fromCodePoint(point) === key ? point : 0;
   }
 
   // Num Lock by what the keypad key typed, where the platform does not
@@ -119,12 +130,12 @@ var page = (function () {
     return event.ctrlKey || event.altKey || /^F[0-9]+$/.test(event.code);
   }
 
-  function press(code, modifiers, locks) {
+  function press(code, character, modifiers, locks) {
     if (!running && !ended) return false;
     // Straight into the export: ccall would take the program's paused
     // state for this call's own and hand back a promise.
     Module['stringToUTF8'](code, keyNameAddress, keyNameCapacity);
-    var known = Module['_progresija_key'](keyNameAddress, modifiers, locks) === 1;
+    var known = Module['_progresija_key'](keyNameAddress, character, modifiers, locks) === 1;
     if (!known) return false;
     if (ended) start(); else wakeKeyWaiter();
     return true;
@@ -148,14 +159,17 @@ var page = (function () {
     // Cmd on a Mac is for the browser; a PC has no such key.
     if (event.isComposing || event.metaKey) return;
     startAudio();
-    if (press(event.code, modifiersOf(event), locksOf(event)) && !browserKeeps(event)) event.preventDefault();
+    if (press(event.code, characterOf(event), modifiersOf(event), locksOf(event)) && !browserKeeps(event)) {
+      event.preventDefault();
+    }
   }
 
   function onTouchKey(event) {
     var button = event.target.closest('button[data-code]');
     if (!button) return;
     startAudio();
-    press(button.getAttribute('data-code'), 0, 0);
+    // The touch keys are the US keys their places name.
+    press(button.getAttribute('data-code'), 0, 0, 0);
   }
 
   function onTap() {

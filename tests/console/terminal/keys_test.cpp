@@ -4,10 +4,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "tests/support/layout_cases.hpp"
 
 namespace console::terminal {
 
@@ -581,6 +586,80 @@ TEST(KeyDecoderTest, AHeldEscIsDueWhenTheAnswerWouldBe) {
   EXPECT_FALSE(decoder.answer_expected());
   decoder.feed("\033", t0 + 310ms, out);
   EXPECT_EQ(decoder.deadline(), t0 + 310ms + KeyDecoder::default_esc_timeout);
+}
+
+// ---------------------------------------------------------------------------
+// The layout table (tests/support/layout_cases.hpp): each key press as the
+// bytes a terminal sends for it.
+
+// What xterm sends for the keys that type no character, and for the keypad
+// in application mode (after tput smkx), which tells its keys from the main
+// keyboard's; with Num Lock off the keypad sends the grey keys' sequences.
+// The modifier keys send nothing of their own.
+std::optional<std::string> sequence_of_place(std::string_view place, bool num_lock) {
+  struct Sent {
+    std::string_view place;
+    std::string_view bytes;
+  };
+  static constexpr Sent sent[] = {
+      {"Enter", "\r"},
+      {"Escape", "\033"},
+      {"Backspace", "\x7f"},
+      {"Tab", "\t"},
+      {"F1", "\033OP"},
+      {"F12", "\033[24~"},
+      {"ArrowUp", "\033[A"},
+      {"ArrowRight", "\033[C"},
+      {"Home", "\033[H"},
+      {"Delete", "\033[3~"},
+      {"NumpadEnter", "\033OM"},
+      {"NumpadAdd", "\033Ok"},
+      {"NumpadSubtract", "\033Om"},
+      {"NumpadMultiply", "\033Oj"},
+      {"NumpadDivide", "\033Oo"},
+      {"ShiftLeft", ""},
+      {"AltRight", ""},
+  };
+  static constexpr Sent keypad_with_num_lock[] = {
+      {"Numpad0", "\033Op"}, {"Numpad5", "\033Ou"}, {"Numpad8", "\033Ox"}, {"NumpadDecimal", "\033On"}};
+  static constexpr Sent keypad_without_num_lock[] = {{"Numpad5", "\033[E"}, {"Numpad8", "\033[A"}};
+  for (const auto& list : {std::span<const Sent>(sent), num_lock ? std::span<const Sent>(keypad_with_num_lock)
+                                                                 : std::span<const Sent>(keypad_without_num_lock)}) {
+    for (const Sent& s : list) {
+      if (s.place == place) return std::string(s.bytes);
+    }
+  }
+  return std::nullopt;
+}
+
+// xterm's modifiers in a sequence: ESC O P with Shift is ESC [ 1 ; 2 P,
+// ESC [ 3 ~ with Ctrl is ESC [ 3 ; 5 ~.
+std::string with_modifiers(std::string sequence, const layout_cases::Held& held) {
+  const int parameter = 1 + (held.shift ? 1 : 0) + (held.alt ? 2 : 0) + (held.ctrl ? 4 : 0);
+  if (parameter == 1 || sequence.size() < 3 || sequence[0] != '\033') return sequence;
+  std::string modifiers = ";";
+  modifiers += std::to_string(parameter);
+  const char final_byte = sequence.back();
+  if (final_byte == '~') return sequence.substr(0, sequence.size() - 1) + modifiers + final_byte;
+  return "\033[1" + modifiers + final_byte;
+}
+
+// A key that types a character sends it in UTF-8: with Ctrl as the control
+// character, with Alt after an ESC. AltGr is the terminal's own business.
+std::string bytes_of(const layout_cases::Case& row) {
+  if (const std::optional<std::string> sequence = sequence_of_place(row.place, row.held.num_lock))
+    return with_modifiers(*sequence, row.held);
+  if (row.held.ctrl) return std::string(1, layout_cases::control_character(row));
+  const std::string text(row.character);
+  return row.held.alt ? "\033" + text : text;
+}
+
+TEST(KeyDecoderTest, EachKeyPressOfTheLayoutTableGivesItsCode) {
+  for (const layout_cases::Case& row : layout_cases::cases()) {
+    SCOPED_TRACE(layout_cases::describe(row));
+    const Output expected = row.code ? Output{k(*row.code)} : Output{};
+    EXPECT_EQ(decode_at_once(bytes_of(row)), expected) << testing::PrintToString(bytes_of(row));
+  }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/key_code_text.hpp"
+#include "tests/support/layout_cases.hpp"
 
 namespace console::windows {
 namespace {
@@ -25,9 +28,13 @@ struct Case {
 constexpr std::uint16_t vk_back = 0x08, vk_tab = 0x09, vk_clear = 0x0C, vk_return = 0x0D, vk_shift = 0x10,
                         vk_control = 0x11, vk_menu = 0x12, vk_capital = 0x14, vk_escape = 0x1B, vk_space = 0x20,
                         vk_home = 0x24, vk_up = 0x26, vk_delete = 0x2E, vk_2 = 0x32, vk_a = 0x41, vk_c = 0x43,
-                        vk_q = 0x51, vk_z = 0x5A, vk_lwin = 0x5B, vk_numpad5 = 0x65, vk_numpad8 = 0x68,
+                        vk_q = 0x51, vk_z = 0x5A, vk_lwin = 0x5B, vk_numpad0 = 0x60, vk_numpad2 = 0x62,
+                        vk_numpad3 = 0x63, vk_numpad5 = 0x65, vk_numpad6 = 0x66, vk_numpad8 = 0x68, vk_cancel = 0x03,
                         vk_multiply = 0x6A, vk_decimal = 0x6E, vk_divide = 0x6F, vk_f1 = 0x70, vk_f12 = 0x7B,
                         vk_packet = 0xE7;
+constexpr std::uint16_t vk_right = 0x27, vk_insert = 0x2D, vk_add = 0x6B, vk_subtract = 0x6D, vk_oem_1 = 0xBA,
+                        vk_oem_plus = 0xBB, vk_oem_comma = 0xBC, vk_oem_minus = 0xBD, vk_oem_period = 0xBE,
+                        vk_oem_2 = 0xBF, vk_oem_6 = 0xDD, vk_oem_7 = 0xDE;
 
 KeyEvent down(std::uint16_t vk, std::uint16_t scan, char16_t character, std::uint32_t state = 0) {
   return {.key_down = true, .virtual_key = vk, .scan_code = scan, .character = character, .control_state = state};
@@ -76,17 +83,21 @@ const std::vector<Case> cases = {
     {"keypad 5 with Num Lock", down(vk_numpad5, 0x4C, u'5', ck::num_lock), key::keypad_5},
     {"keypad point", down(vk_decimal, 0x53, u'.', ck::num_lock), key::keypad_point},
     {"Ctrl-keypad 7 without Num Lock", down(vk_home, 0x47, 0, ck::left_ctrl), 0x7700},
-    // Characters typed by number: Alt with keypad digits gives nothing until
-    // Alt is released with the character.
+    // Alt with keypad digits gives nothing: the character of the number
+    // comes with Alt's release (see the test of typing by number below).
     {"Alt-keypad 5", down(vk_numpad5, 0x4C, 0, ck::left_alt | ck::num_lock), std::nullopt},
-    {"Alt released with A", up(vk_menu, 0x38, u'A'), 0x0041},
-    {"Alt released with e acute", up(vk_menu, 0x38, u'\u00E9'), key::foreign_character},
-    {"a character sent without a key", down(vk_packet, 0, u'x'), 0x0078},
+    {"Alt released with A but no number typed", up(vk_menu, 0x38, u'A'), std::nullopt},
+    // A character without a key is typed like any other.
+    {"a character sent without a key", down(vk_packet, 0, u'x'), 0x2D78},
     {"a letter outside ASCII sent without a key", down(vk_packet, 0, u'\u0101'), key::foreign_character},
-    // Other layouts decide the character; the key keeps its scan code.
-    {"z on a German layout", down(vk_z, 0x15, u'z'), 0x157A},
-    {"AltGr-q typing @ on a German layout", down(vk_q, 0x10, u'@', ck::right_alt | ck::left_ctrl), 0x1040},
+    // Other layouts: the character typed decides, whatever key typed it.
+    {"z on a German layout", down(vk_z, 0x15, u'z'), 0x2C7A},
+    {"AltGr-q typing @ on a German layout", down(vk_q, 0x10, u'@', ck::right_alt | ck::left_ctrl), 0x0340},
     {"e acute on a French layout's 2 key", down(vk_2, 0x03, u'\u00E9'), key::foreign_character},
+    // Ctrl-Break, which wine delivers as a key: it ends the program as
+    // Ctrl-C does.
+    {"Ctrl-Break", down(vk_cancel, 0x46, 0x03, ck::left_ctrl | ck::enhanced_key), key::ctrl_c},
+    {"Ctrl-Break released", up(vk_cancel, 0x46, 0x03, ck::left_ctrl | ck::enhanced_key), std::nullopt},
     // Events that give no key.
     {"a released", up(vk_a, 0x1E, u'a'), std::nullopt},
     {"Alt released alone", up(vk_menu, 0x38, 0), std::nullopt},
@@ -100,7 +111,162 @@ const std::vector<Case> cases = {
 TEST(WindowsKeyEvent, EachEventGivesThePcCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(hex(code_of(c.event)), hex(c.expected));
+    EXPECT_EQ(hex(KeyTranslator().code_of(c.event)), hex(c.expected));
+  }
+}
+
+struct Sequence {
+  const char* name;
+  std::vector<KeyEvent> events;
+  std::vector<std::string> expected;  // the codes the events give, in order
+};
+
+// Characters typed by their number: Alt held, keypad digits, Alt released
+// with the character. Only after digits does the release carry a key.
+const std::vector<Sequence> sequences = {
+    {"Alt-6-5 types A",
+     {down(vk_menu, 0x38, 0, ck::left_alt), down(vk_numpad6, 0x4D, 0, ck::left_alt | ck::num_lock),
+      down(vk_numpad5, 0x4C, 0, ck::left_alt | ck::num_lock), up(vk_menu, 0x38, u'A')},
+     {"0x0041"}},
+    {"Alt-0-2-3-3 types e acute, beyond ASCII",
+     {down(vk_menu, 0x38, 0, ck::left_alt), down(vk_numpad0, 0x52, 0, ck::left_alt | ck::num_lock),
+      down(vk_numpad2, 0x50, 0, ck::left_alt | ck::num_lock), down(vk_numpad3, 0x51, 0, ck::left_alt | ck::num_lock),
+      down(vk_numpad3, 0x51, 0, ck::left_alt | ck::num_lock), up(vk_menu, 0x38, u'\u00E9')},
+     {hex(key::foreign_character)}},
+    {"digits by the keypad's navigation keys, Num Lock off",
+     {down(vk_menu, 0x38, 0, ck::left_alt), down(vk_home, 0x47, 0, ck::left_alt), up(vk_menu, 0x38, u'\a')},
+     {"0x0007"}},
+    {"Alt let go before a: the character with the release is no key",
+     {down(vk_menu, 0x38, 0, ck::left_alt), up(vk_menu, 0x38, u'a'), down(vk_a, 0x1E, u'a')},
+     {hex(key::a)}},
+    {"the number is over with Alt's release",
+     {down(vk_menu, 0x38, 0, ck::left_alt), down(vk_numpad5, 0x4C, 0, ck::left_alt | ck::num_lock),
+      up(vk_menu, 0x38, u'\u0005'), down(vk_menu, 0x38, 0, ck::left_alt), up(vk_menu, 0x38, u'x')},
+     {"0x0005"}},
+    {"the keypad's point is no digit",
+     {down(vk_menu, 0x38, 0, ck::left_alt), down(vk_decimal, 0x53, 0, ck::left_alt | ck::num_lock),
+      up(vk_menu, 0x38, u'.')},
+     {}},
+};
+
+TEST(WindowsKeyEvent, OnlyANumberTypedWithAltGivesACharacterOnAltsRelease) {
+  for (const Sequence& s : sequences) {
+    SCOPED_TRACE(s.name);
+    KeyTranslator translator;
+    std::vector<std::string> codes;
+    for (const KeyEvent& event : s.events) {
+      if (const std::optional<key::Code> code = translator.code_of(event)) codes.push_back(hex(code));
+    }
+    EXPECT_EQ(codes, s.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The layout table (tests/support/layout_cases.hpp): each key press as the
+// key event Windows gives for it with that layout.
+
+// Virtual keys of the places whose virtual key does not follow from what
+// they type: Windows names letters by the layout's letter and digits by
+// their digit, the rest by place.
+std::uint16_t virtual_key_of_place(std::string_view place, bool num_lock) {
+  struct Named {
+    std::string_view place;
+    std::uint16_t vk;
+  };
+  static constexpr Named named[] = {
+      {"Enter", vk_return},
+      {"NumpadEnter", vk_return},
+      {"Escape", vk_escape},
+      {"Backspace", vk_back},
+      {"Tab", vk_tab},
+      {"Space", vk_space},
+      {"F1", vk_f1},
+      {"F12", vk_f12},
+      {"ArrowUp", vk_up},
+      {"ArrowRight", vk_right},
+      {"Home", vk_home},
+      {"Delete", vk_delete},
+      {"NumpadAdd", vk_add},
+      {"NumpadSubtract", vk_subtract},
+      {"NumpadMultiply", vk_multiply},
+      {"NumpadDivide", vk_divide},
+      {"ShiftLeft", vk_shift},
+      {"AltRight", vk_menu},
+      {"Minus", vk_oem_minus},
+      {"Equal", vk_oem_plus},
+      {"Comma", vk_oem_comma},
+      {"Period", vk_oem_period},
+      {"Slash", vk_oem_2},
+      {"Semicolon", vk_oem_1},
+      {"Quote", vk_oem_7},
+      {"BracketRight", vk_oem_6},
+  };
+  // The keypad's digits are numpad keys with Num Lock on, the grey keys'
+  // with it off.
+  static constexpr Named keypad_without_num_lock[] = {
+      {"Numpad0", vk_insert}, {"Numpad5", vk_clear}, {"Numpad8", vk_up}, {"NumpadDecimal", vk_delete}};
+  if (place.starts_with("Numpad") && place.size() == 7) {
+    const auto digit = static_cast<std::uint16_t>(place.back() - '0');
+    if (num_lock) return static_cast<std::uint16_t>(virtual_key::numpad_0 + digit);
+  }
+  if (place == "NumpadDecimal" && num_lock) return vk_decimal;
+  for (const auto& list : {std::span<const Named>(named), std::span<const Named>(keypad_without_num_lock)}) {
+    for (const Named& n : list) {
+      if (n.place == place) return n.vk;
+    }
+  }
+  if (place.starts_with("Digit")) return static_cast<std::uint16_t>(place.back());
+  return 0;
+}
+
+// Letters by the layout's Latin letter; a layout without one at the place
+// (Russian) keeps the US letter of the place, as Windows does. (A sign at
+// a letter's place, as on Dvorak, keeps the letter here too: the
+// translation does not look at the virtual key of a character key.)
+std::uint16_t virtual_key_of(const layout_cases::Case& row) {
+  const char32_t c = layout_cases::code_point(row);
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return static_cast<std::uint16_t>(c);
+  if (row.place.starts_with("Key")) return static_cast<std::uint16_t>(row.place.back());
+  return virtual_key_of_place(row.place, row.held.num_lock);
+}
+
+// The character Windows puts in a key event: what the key types (a control
+// character with Ctrl); for Enter, Esc, Backspace and Tab their control
+// characters.
+char16_t character_of(const layout_cases::Case& row) {
+  const bool ctrl = row.held.ctrl;
+  if (row.place == "Enter" || row.place == "NumpadEnter") return ctrl ? u'\n' : u'\r';
+  if (row.place == "Escape") return 0x1B;
+  if (row.place == "Backspace") return ctrl ? 0x7F : 0x08;
+  if (row.place == "Tab") return u'\t';
+  if (ctrl && !row.character.empty()) return static_cast<char16_t>(layout_cases::control_character(row));
+  return static_cast<char16_t>(layout_cases::code_point(row));
+}
+
+// Windows reports AltGr in its own form, right Alt with left Ctrl, whichever
+// form the row gives.
+std::uint32_t control_state_of(const layout_cases::Case& row) {
+  const layout_cases::Held& held = row.held;
+  std::uint32_t state = 0;
+  if (held.shift) state |= ck::shift;
+  if (held.ctrl) state |= ck::left_ctrl;
+  if (held.alt) state |= ck::left_alt;
+  if (held.alt_gr != layout_cases::AltGr::none) state |= ck::right_alt | ck::left_ctrl;
+  if (held.caps_lock) state |= ck::caps_lock;
+  if (held.num_lock) state |= ck::num_lock;
+  if (layout_cases::place_key(row).extended) state |= ck::enhanced_key;
+  return state;
+}
+
+KeyEvent event_of(const layout_cases::Case& row) {
+  return down(virtual_key_of(row), layout_cases::place_key(row).scan, character_of(row), control_state_of(row));
+}
+
+TEST(WindowsKeyEvent, EachKeyPressOfTheLayoutTableGivesItsCode) {
+  for (const layout_cases::Case& row : layout_cases::cases()) {
+    SCOPED_TRACE(layout_cases::describe(row));
+    EXPECT_EQ(hex(KeyTranslator().code_of(event_of(row))), hex(row.code));
   }
 }
 
