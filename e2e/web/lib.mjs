@@ -107,7 +107,8 @@ function errorRecorder() {
 }
 
 // The keys of a US PC keyboard by KeyboardEvent.code as WebDriver types
-// them (its key values; U+E006 is the main Enter, U+E007 the keypad's).
+// them (its key values; U+E006 is the main Enter, U+E007 the keypad's,
+// which WebKit reports as the main one).
 const webDriverKeyOfCode = {
   Enter: '\uE006', NumpadEnter: '\uE007', Escape: '\uE00C', Backspace: '\uE003', Space: ' ',
   ShiftLeft: '\uE008', ControlLeft: '\uE009', ArrowDown: '\uE015', F1: '\uE031',
