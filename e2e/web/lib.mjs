@@ -18,7 +18,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 export const pageFile = process.env.PROGRESIJA_PAGE || path.join(root, 'build-web/progresija.html');
 export const pageUrl = pathToFileURL(pageFile).href;
-const font = [...readFileSync(path.join(root, 'console/web/page/font-8x16.bin'))];
+const fontJson = JSON.stringify([...readFileSync(path.join(root, 'console/web/page/font-8x16.bin'))]);
 
 export const columns = 80, rows = 25, cellWidth = 8, cellHeight = 16;
 export const vga = {
@@ -516,7 +516,10 @@ export async function waitForTones(page, count, timeout = 3000) {
 // (13 and 14) are left out of the comparison and reported apart, with
 // where the cursor was seen drawn.
 export async function readCells(page) {
-  return page.evaluate((font, columns, rows, cellWidth, cellHeight) => {
+  // The font goes in and the cells come out as JSON text: one string
+  // crosses WebDriver BiDi far faster than thousands of values.
+  return JSON.parse(await page.evaluate((fontJson, columns, rows, cellWidth, cellHeight) => {
+    const font = JSON.parse(fontJson);
     const canvas = document.getElementById('screen');
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const texts = [...document.querySelectorAll('#mirror > div')].map((line) => line.textContent);
@@ -558,8 +561,8 @@ export async function readCells(page) {
         cells.push({ column, row, ch, fg, bg, matches });
       }
     }
-    return { cells, cursor };
-  }, font, columns, rows, cellWidth, cellHeight);
+    return JSON.stringify({ cells, cursor });
+  }, fontJson, columns, rows, cellWidth, cellHeight));
 }
 
 export function cellAt(cells, column, row) {
