@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Figures of the browser edition: the page's size, and in headless Chromium
-# the first frame, key to painted screen and what runs while idle.
-#   bash scripts/bench-web.sh [--runs N]     (N page loads, default 10)
+# Figures of the browser edition, one column per engine (Chromium, Firefox
+# ESR, WebKitGTK): the page's size, the first frame, key to painted screen
+# and what runs while idle.
+#   bash scripts/bench-web.sh [--runs N]     (N page loads per engine, default 10)
+# PROGRESIJA_ENGINES=chromium,firefox,webkit picks the engines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
-ensure_packages chromium
+ensure_packages chromium firefox-esr webkit2gtk-driver xvfb
 command -v npm >/dev/null 2>&1 || ensure_packages npm
 
 bash scripts/build-web.sh >/dev/null 2>&1 || bash scripts/build-web.sh
 bash e2e/web/install.sh
-
-page=build-web/progresija.html
-printf '%-56s %15s KB   %s\n' "the page, gzipped (gzip -9)" "$(( $(gzip -9c "$page" | wc -c) / 1024 ))" "<= 150 KB"
-printf '%-56s %15s KB\n' "the page as it is" "$(( $(stat -c %s "$page") / 1024 ))"
 node --no-experimental-fetch e2e/web/bench.mjs "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs puppeteer-core exactly as package-lock.json pins it (it
-# downloads no browser: the tests use Debian's chromium), unless that is
-# already what node_modules holds.
+# Installs puppeteer-core and selenium-webdriver exactly as
+# package-lock.json pins them, unless that is already what node_modules
+# holds. Neither downloads a browser or a driver: the tests use Debian's
+# chromium, firefox-esr and webkit2gtk-driver.
 set -euo pipefail
 cd "$(dirname "$0")"
 stamp=node_modules/.installed-from-lock

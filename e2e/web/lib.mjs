@@ -1,33 +1,64 @@
-// Drives the browser page in headless Chromium through puppeteer-core:
-// real key events and clicks in, the text mirror and the canvas's pixels
-// out, the tones the page plays recorded by wrapping its audio context.
+// Drives the browser page in three engines: Chromium through puppeteer-core
+// over the DevTools protocol, Firefox through puppeteer-core over WebDriver
+// BiDi, and WebKitGTK through WebKitWebDriver and selenium-webdriver under a
+// private Xvfb. Each engine opens the page, types real key events, clicks,
+// resizes the window and runs functions in the page; the text mirror, the
+// canvas's pixels, the recorded tones and the timings are all read through
+// those functions, the same way in every engine.
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { get } from 'node:http';
+import { createServer } from 'node:net';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { Builder, By } from 'selenium-webdriver';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 export const pageFile = process.env.PROGRESIJA_PAGE || path.join(root, 'build-web/progresija.html');
 export const pageUrl = pathToFileURL(pageFile).href;
-const font = [...readFileSync(path.join(root, 'console/web/page/font-8x16.bin'))];
+const fontJson = JSON.stringify([...readFileSync(path.join(root, 'console/web/page/font-8x16.bin'))]);
 
 export const columns = 80, rows = 25, cellWidth = 8, cellHeight = 16;
 export const vga = {
   black: 0x000000, blue: 0x0000AA, lightGray: 0xAAAAAA, lightBlue: 0x5555FF, yellow: 0xFFFF55,
 };
 
-export async function launchBrowser() {
-  const args = ['--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+export const engineNames = ['chromium', 'firefox', 'webkit'];
+
+// What a driver cannot do in an engine, and why.
+const usLayoutOnly = 'types each character at the place of the US key that types it: '
+  + 'no other keyboard layout can be simulated';
+const cannotDo = {
+  firefox: { otherLayouts: `WebDriver BiDi ${usLayoutOnly}` },
+  webkit: { otherLayouts: `WebKitWebDriver ${usLayoutOnly}` },
+};
+
+// Why the engine's driver cannot do `what`, or undefined when it can.
+export function whyCannot(engineName, what) {
+  return cannotDo[engineName]?.[what];
 }
 
-// Runs in the page before its own script: records every tone (its wave,
-// frequency, and when it started and stopped), every audio context made,
-// every animation frame asked for, and whether the page kept each key
-// from the browser.
-function instrument() {
+// The engines named in PROGRESIJA_ENGINES (comma-separated), or all three.
+export function chosenEngines() {
+  const chosen = (process.env.PROGRESIJA_ENGINES || engineNames.join(',')).split(',').filter(Boolean);
+  for (const name of chosen) {
+    if (!engineNames.includes(name)) throw new Error(`PROGRESIJA_ENGINES: no engine "${name}"`);
+  }
+  return chosen;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const pollMs = 10;
+const menuTimeoutMs = 10000;
+const defaultWindow = { width: 1024, height: 768 };
+
+// Runs in the page before its own script where the engine can (after it
+// loaded where not): records every tone (its wave, frequency, and when it
+// started and stopped), every audio context made, every animation frame
+// asked for, and whether the page kept each key from the browser.
+export function recorders() {
   window.__tones = [];
   window.__audioContexts = 0;
   window.__animationFrames = 0;
@@ -68,42 +99,388 @@ function instrument() {
   });
 }
 
-// Opens the page (from disk unless `url` says otherwise); `page.errors`
-// collects its script errors and `page.requests` every URL it asked for.
-export async function openPage(browser, url = pageUrl) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.requests = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  page.on('request', (request) => page.requests.push(request.url()));
-  await page.evaluateOnNewDocument(instrument);
-  await page.goto(url);
-  await waitForText(page, /Izvelieties formulu!/);
-  return page;
+// WebKit's driver reports no script errors: the page collects them itself.
+function errorRecorder() {
+  window.__errors = [];
+  window.addEventListener('error', (event) => window.__errors.push(event.message));
+  window.addEventListener('unhandledrejection', (event) => window.__errors.push(String(event.reason)));
+}
+
+// The keys of a US PC keyboard by KeyboardEvent.code as WebDriver types
+// them (its key values; U+E006 is the main Enter, U+E007 the keypad's,
+// which WebKit reports as the main one).
+const webDriverKeyOfCode = {
+  Enter: '\uE006', NumpadEnter: '\uE007', Escape: '\uE00C', Backspace: '\uE003', Space: ' ',
+  ShiftLeft: '\uE008', ControlLeft: '\uE009', ArrowDown: '\uE015', F1: '\uE031',
+  Period: '.', Comma: ',', Minus: '-', Slash: '/',
+};
+const webDriverNumpadDigit = 0xE01A;
+// The keypad's 0 to 3 with Num Lock off: Insert, End, ArrowDown, PageDown.
+const webDriverNumpadWithoutNumLock = ['\uE05C', '\uE056', '\uE05B', '\uE055'];
+const keysOfNumpadWithoutNumLock = ['Insert', 'End', 'ArrowDown', 'PageDown'];
+
+function webDriverKey(code) {
+  if (webDriverKeyOfCode[code]) return webDriverKeyOfCode[code];
+  const letter = /^Key([A-Z])$/.exec(code), digit = /^Digit([0-9])$/.exec(code);
+  if (letter) return letter[1].toLowerCase();
+  if (digit) return digit[1];
+  throw new Error(`no WebDriver key for "${code}"`);
+}
+
+function webDriverKeypadKey(digit, numLock) {
+  const value = Number(digit);
+  if (numLock) return String.fromCharCode(webDriverNumpadDigit + value);
+  if (!webDriverNumpadWithoutNumLock[value]) throw new Error(`no keypad key ${digit} without Num Lock`);
+  return webDriverNumpadWithoutNumLock[value];
+}
+
+// engine.openPage(url, instrument) opens the page, runs `instrument` in it
+// (the recorders unless told otherwise) and waits for the menu. Chromium and
+// Firefox run it before the page's own script, WebKit after the page loaded.
+// What every engine's page offers:
+//   evaluate(fn, ...args)           runs fn in the page, returns its result
+//   waitFor(fn, timeout, ...args)   until fn in the page returns true
+//   press(code), pressWith(modifierCode, code), pressKeypad(digit, numLock)
+//   typeOnLayout([{ code, key, shift }])   Chromium only: see whyCannot
+//   click(selector), setViewport({ width, height, deviceScaleFactor })
+//   errors(), requests()            script errors and URLs asked for so far
+//   close()
+
+// Chromium and Firefox, through puppeteer.
+class PuppeteerPage {
+  constructor(page) {
+    this.page = page;
+    this.errorsSeen = [];
+    this.requestsSeen = [];
+    page.on('pageerror', (error) => this.errorsSeen.push(error.message));
+    page.on('request', (request) => this.requestsSeen.push(request.url()));
+  }
+
+  async open(url, instrument) {
+    await this.page.evaluateOnNewDocument(instrument);
+    await this.page.goto(url);
+  }
+
+  evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
+
+  async waitFor(fn, timeout, ...args) { await this.page.waitForFunction(fn, { timeout }, ...args); }
+
+  press(code) { return this.page.keyboard.press(this.keyOf(code)); }
+
+  async pressWith(modifierCode, code) {
+    await this.page.keyboard.down(this.keyOf(modifierCode));
+    await this.page.keyboard.press(this.keyOf(code));
+    await this.page.keyboard.up(this.keyOf(modifierCode));
+  }
+
+  click(selector) { return this.page.click(selector); }
+
+  setViewport(size) { return this.page.setViewport(size); }
+
+  async errors() { return this.errorsSeen; }
+
+  async requests() { return this.requestsSeen; }
+
+  close() { return this.page.close(); }
+}
+
+class ChromiumPage extends PuppeteerPage {
+  // puppeteer types a key by its code as the US layout does.
+  keyOf(code) { return code; }
+
+  // A keypad key as Chromium reports it with Num Lock on (a digit) or off
+  // (the key printed under the digit), through the DevTools protocol.
+  async pressKeypad(digit, numLock) {
+    const session = await this.page.createCDPSession();
+    const key = numLock ? digit : keysOfNumpadWithoutNumLock[Number(digit)];
+    const event = { code: `Numpad${digit}`, key, windowsVirtualKeyCode: numLock ? 0x60 + Number(digit) : 0, location: 3 };
+    await session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event, ...(numLock ? { text: digit } : {}) });
+    await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    await session.detach();
+  }
+
+  // Keys as another keyboard layout types them, as trusted events: the key
+  // at the place `code` typing `key`, with Shift where the layout needs it.
+  async typeOnLayout(keys) {
+    const session = await this.page.createCDPSession();
+    const shiftModifier = 8;
+    for (const { code, key, shift = false } of keys) {
+      const text = key.length === 1 ? { text: key } : {};
+      const event = { code, key, modifiers: shift ? shiftModifier : 0 };
+      await session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event, ...text });
+      await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    }
+    await session.detach();
+  }
+}
+
+class FirefoxPage extends PuppeteerPage {
+  // puppeteer over BiDi sends a one-character key as it is: the WebDriver
+  // key value (its own name for Enter is the keypad's).
+  keyOf(code) { return webDriverKey(code); }
+
+  pressKeypad(digit, numLock) { return this.page.keyboard.press(webDriverKeypadKey(digit, numLock)); }
+}
+
+class PuppeteerEngine {
+  static async launch(name, options = {}) {
+    const browser = await puppeteer.launch(name === 'chromium' ? chromiumLaunch() : firefoxLaunch(options));
+    return new PuppeteerEngine(name, browser);
+  }
+
+  constructor(name, browser) {
+    this.name = name;
+    this.browser = browser;
+  }
+
+  async version() { return this.browser.version(); }
+
+  // The browser's processes, for what they use while idle.
+  processRoot() { return this.browser.process().pid; }
+
+  async openPage(url = pageUrl, instrument = recorders) {
+    const Page = this.name === 'chromium' ? ChromiumPage : FirefoxPage;
+    const page = new Page(await this.browser.newPage());
+    await page.open(url, instrument);
+    await waitForMenu(page);
+    return page;
+  }
+
+  close() { return this.browser.close(); }
+}
+
+function chromiumLaunch() {
+  const args = ['--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return { executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args };
+}
+
+function firefoxLaunch({ preciseTimers = false }) {
+  const extraPrefsFirefox = { 'media.autoplay.default': 0 };
+  // Firefox rounds its clocks to a millisecond unless told not to.
+  if (preciseTimers) extraPrefsFirefox['privacy.reduceTimerPrecision'] = false;
+  return {
+    browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr', headless: true, extraPrefsFirefox,
+  };
+}
+
+// WebKitGTK: MiniBrowser under WebKitWebDriver, on an X display of our own.
+// A WebKit window's pixel ratio is fixed when the browser starts
+// (GDK_SCALE), so a page is opened anew in a browser of the ratio asked for.
+class WebKitPage {
+  constructor(webkit) {
+    this.webkit = webkit;
+    this.session = null;
+    // What the page reported in browsers of another pixel ratio.
+    this.earlier = { errors: [], requests: [] };
+  }
+
+  async open(url, instrument, scale = 1) {
+    this.url = url;
+    this.instrument = instrument;
+    this.session = await this.webkit.session(scale);
+    await this.session.driver.manage().window().setRect(defaultWindow);
+    // No hook runs before the page's script, and the driver runs none while
+    // the page loads: the recorders start here, after the load, which may
+    // come before the menu or after it. Nothing they watch happens before
+    // the first key.
+    await this.session.driver.get(url);
+    await this.evaluate(errorRecorder);
+    await this.evaluate(instrument);
+    await waitForMenu(this);
+  }
+
+  async evaluate(fn, ...args) {
+    return this.session.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+  }
+
+  async waitFor(fn, timeout, ...args) {
+    const until = Date.now() + timeout;
+    while (!(await this.evaluate(fn, ...args))) {
+      if (Date.now() > until) throw new Error(`timed out after ${timeout} ms waiting for ${fn}`);
+      await sleep(pollMs);
+    }
+  }
+
+  async type(...values) {
+    const actions = this.session.driver.actions();
+    for (const value of values) actions.keyDown(value);
+    for (const value of values.reverse()) actions.keyUp(value);
+    await actions.perform();
+  }
+
+  press(code) { return this.type(webDriverKey(code)); }
+
+  pressWith(modifierCode, code) { return this.type(webDriverKey(modifierCode), webDriverKey(code)); }
+
+  pressKeypad(digit, numLock) { return this.type(webDriverKeypadKey(digit, numLock)); }
+
+  async click(selector) { await (await this.session.driver.findElement(By.css(selector))).click(); }
+
+  // The window's size is set so that its inner size is the one asked for.
+  async setViewport({ width, height, deviceScaleFactor = 1 }) {
+    if (deviceScaleFactor !== this.session.scale) {
+      this.earlier = { errors: await this.errors(), requests: await this.requests() };
+      await this.session.driver.get('about:blank');
+      await this.open(this.url, this.instrument, deviceScaleFactor);
+    }
+    const frame = await this.evaluate(() => ({ width: outerWidth - innerWidth, height: outerHeight - innerHeight }));
+    await this.session.driver.manage().window().setRect({ width: width + frame.width, height: height + frame.height });
+  }
+
+  async errors() { return [...this.earlier.errors, ...await this.evaluate(() => window.__errors)]; }
+
+  // The driver reports no requests: the page's own address and its resource
+  // timing, which lists every URL it fetched other than data: ones.
+  async requests() {
+    const fetched = await this.evaluate(
+      () => [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)]);
+    return [...this.earlier.requests, ...fetched];
+  }
+
+  async close() { await this.session.driver.get('about:blank'); }
+}
+
+class WebKitEngine {
+  static async launch() {
+    const display = await startXvfb();
+    return new WebKitEngine(display);
+  }
+
+  constructor(display) {
+    this.name = 'webkit';
+    this.display = display;
+    this.sessions = new Map();
+  }
+
+  // One driver and browser for each pixel ratio, started when first needed.
+  async session(scale) {
+    if (!this.sessions.has(scale)) this.sessions.set(scale, await startWebKitSession(this.display.name, scale));
+    return this.sessions.get(scale);
+  }
+
+  async version() {
+    const capabilities = await (await this.session(1)).driver.getCapabilities();
+    return `${capabilities.get('browserName')} (WebKitGTK) ${capabilities.get('browserVersion')}`;
+  }
+
+  // The driver, and the browser it started, of the pages at a pixel ratio of 1.
+  processRoot() { return this.sessions.get(1).service.pid; }
+
+  async openPage(url = pageUrl, instrument = recorders) {
+    const page = new WebKitPage(this);
+    await page.open(url, instrument);
+    return page;
+  }
+
+  async close() {
+    for (const session of this.sessions.values()) {
+      await session.driver.quit().catch(() => {});
+      session.service.kill();
+    }
+    this.sessions.clear();
+    this.display.process.kill();
+  }
+}
+
+const ownProcesses = new Set();
+process.on('exit', () => { for (const child of ownProcesses) child.kill(); });
+
+function startOwnProcess(command, args, options) {
+  const child = spawn(command, args, options);
+  ownProcesses.add(child);
+  child.on('exit', () => ownProcesses.delete(child));
+  return child;
+}
+
+// Xvfb picks a free display itself and writes its number to file
+// descriptor 3.
+async function startXvfb() {
+  const xvfb = startOwnProcess('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                               { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    xvfb.on('error', reject);
+    xvfb.on('exit', (status) => reject(new Error(`Xvfb stopped (${status})`)));
+  });
+  return { name: `:${number}`, process: xvfb };
+}
+
+async function freeLoopbackPort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+function driverAnswers(port) {
+  return new Promise((resolve) => {
+    const request = get({ host: '127.0.0.1', port, path: '/status', timeout: 1000 }, (response) => {
+      response.resume();
+      resolve(response.statusCode === 200);
+    });
+    request.on('error', () => resolve(false));
+    request.on('timeout', () => { request.destroy(); resolve(false); });
+  });
+}
+
+async function startWebKitSession(display, scale) {
+  const port = await freeLoopbackPort();
+  const env = { ...process.env, DISPLAY: display, GDK_SCALE: String(scale), NO_AT_BRIDGE: '1' };
+  const service = startOwnProcess(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver',
+                                  [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: 'ignore' });
+  const until = Date.now() + menuTimeoutMs;
+  while (!(await driverAnswers(port))) {
+    if (Date.now() > until || service.exitCode !== null) throw new Error('WebKitWebDriver did not start');
+    await sleep(50);
+  }
+  const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({ browserName: 'MiniBrowser' }).build();
+  return { driver, service, scale };
+}
+
+export async function launchEngine(name, options = {}) {
+  return name === 'webkit' ? WebKitEngine.launch(options) : PuppeteerEngine.launch(name, options);
 }
 
 export async function screenText(page) {
-  return page.$$eval('#mirror > div', (lines) => lines.map((line) => line.textContent));
+  return page.evaluate(() => [...document.querySelectorAll('#mirror > div')].map((line) => line.textContent));
+}
+
+function mirrorShows(source) {
+  return [...document.querySelectorAll('#mirror > div')].some((line) => new RegExp(source).test(line.textContent));
 }
 
 export async function waitForText(page, pattern, timeout = 5000) {
   const source = pattern instanceof RegExp ? pattern.source : pattern.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  await page.waitForFunction(
-    (source) => [...document.querySelectorAll('#mirror > div')].some((line) => new RegExp(source).test(line.textContent)),
-    { timeout }, source);
+  await page.waitFor(mirrorShows, timeout, source);
 }
+
+function waitForMenu(page) { return waitForText(page, /Izvelieties formulu!/, menuTimeoutMs); }
 
 // Waits until the mirror shows `expected` (25 rows, no trailing blanks);
 // on a timeout the assertion shows the difference.
 export async function waitForScreen(page, expected, timeout = 5000) {
   try {
-    await page.waitForFunction(
+    await page.waitFor(
       (expected) => [...document.querySelectorAll('#mirror > div')].every((line, i) => line.textContent === expected[i]),
-      { timeout }, expected);
+      timeout, expected);
   } catch {
     // Falls through to the caller's comparison, which names the rows.
   }
   return screenText(page);
+}
+
+// Waits until the line under the screen that says the program ended is
+// shown (or hidden), and returns its text.
+export async function waitForEndedLine(page, shown, timeout = 5000) {
+  await page.waitFor((shown) => document.getElementById('ended').hidden !== shown, timeout, shown);
+  return page.evaluate(() => document.getElementById('ended').textContent);
 }
 
 // The key names of the worked-examples table as KeyboardEvent.code.
@@ -116,13 +493,11 @@ export function codeOfKey(key) {
 }
 
 export async function press(page, ...keys) {
-  for (const key of keys) await page.keyboard.press(codeOfKey(key));
+  for (const key of keys) await page.press(codeOfKey(key));
 }
 
 export async function pressShifted(page, code) {
-  await page.keyboard.down('ShiftLeft');
-  await page.keyboard.press(code);
-  await page.keyboard.up('ShiftLeft');
+  await page.pressWith('ShiftLeft', code);
 }
 
 export async function tones(page) {
@@ -130,8 +505,7 @@ export async function tones(page) {
 }
 
 export async function waitForTones(page, count, timeout = 3000) {
-  await page.waitForFunction((count) => window.__tones.filter((tone) => tone.stop !== null).length >= count,
-                             { timeout }, count);
+  await page.waitFor((count) => window.__tones.filter((tone) => tone.stop !== null).length >= count, timeout, count);
   return tones(page);
 }
 
@@ -142,7 +516,10 @@ export async function waitForTones(page, count, timeout = 3000) {
 // (13 and 14) are left out of the comparison and reported apart, with
 // where the cursor was seen drawn.
 export async function readCells(page) {
-  return page.evaluate((font, columns, rows, cellWidth, cellHeight) => {
+  // The font goes in and the cells come out as JSON text: one string
+  // crosses WebDriver BiDi far faster than thousands of values.
+  return JSON.parse(await page.evaluate((fontJson, columns, rows, cellWidth, cellHeight) => {
+    const font = JSON.parse(fontJson);
     const canvas = document.getElementById('screen');
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const texts = [...document.querySelectorAll('#mirror > div')].map((line) => line.textContent);
@@ -184,8 +561,8 @@ export async function readCells(page) {
         cells.push({ column, row, ch, fg, bg, matches });
       }
     }
-    return { cells, cursor };
-  }, font, columns, rows, cellWidth, cellHeight);
+    return JSON.stringify({ cells, cursor });
+  }, fontJson, columns, rows, cellWidth, cellHeight));
 }
 
 export function cellAt(cells, column, row) {
