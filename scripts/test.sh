@@ -2,7 +2,7 @@
 # Builds everything and runs every test of every edition: natively
 # (in-process and end to end in tmux), then the in-process tests for arm64
 # under qemu, the Windows edition under wine, the browser edition under node
-# and Chromium, and real terminal emulators.
+# and in Chromium, Firefox ESR and WebKitGTK, and real terminal emulators.
 # Given parts, it runs only those, in the order given; see usage below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ Usage: bash scripts/test.sh [PART...]
   native     configure, build and ctest the native tree (build/)
   arm64      the in-process tests for 64-bit ARM under qemu (scripts/test-arm64.sh)
   windows    the Windows edition under wine (scripts/test-windows.sh)
-  web        the browser edition under node and Chromium (scripts/test-web.sh)
+  web        the browser edition under node and in three browsers (scripts/test-web.sh)
   terminals  real terminal emulators: xterm, GNU screen, libvterm (scripts/test-terminals.sh)
   sanitized  the in-process tests under ASan and UBSan (scripts/test-sanitized.sh)
   lint       the static checks (scripts/check-lint.sh)
@@ -37,7 +37,8 @@ part_arm64() { bash scripts/test-arm64.sh; }
 # The same tests cross-built and run under wine, and the program in wine's
 # two consoles.
 part_windows() { bash scripts/test-windows.sh; }
-# The same tests as WebAssembly, and the page in Chromium.
+# The same tests as WebAssembly, and the page in Chromium, Firefox ESR and
+# WebKitGTK.
 part_web() { bash scripts/test-web.sh; }
 # xterm under Xvfb, GNU screen inside tmux, libvterm.
 part_terminals() { bash scripts/test-terminals.sh; }
