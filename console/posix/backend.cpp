@@ -17,8 +17,11 @@ namespace posix {
 
 namespace {
 
-// A terminal that never answers the query is not waited for longer than this.
-constexpr std::chrono::milliseconds answer_wait{300};
+// How long the answer to the start-up query may take: a link of a second's
+// round trip (ssh to the other side of the world, a mobile link) with room
+// for the terminal itself. A terminal that never answers costs this once,
+// and only to an Esc typed before it is over, or an end that comes sooner.
+constexpr std::chrono::milliseconds answer_wait{1500};
 
 constexpr std::size_t read_chunk = 4096;
 
