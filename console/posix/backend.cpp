@@ -252,8 +252,9 @@ void Terminal::swallow_outstanding_answers() {
     const std::optional<Clock::time_point> due = decoder_.answer_due();
     if (!due) return;
     char bytes[256];
-    const std::size_t count = tty_.read_until(bytes, sizeof bytes, *due);
-    decoder_.feed(std::string_view(bytes, count), Clock::now(), decoded_);
+    const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, *due);
+    if (!count) return;  // ending by a signal, or nothing left to read from
+    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
   }
 }
 

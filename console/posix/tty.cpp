@@ -299,12 +299,15 @@ std::optional<std::size_t> Tty::read(char* bytes, std::size_t capacity) {
   return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
-std::size_t Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
-  if (ending()) return 0;
+std::optional<std::size_t> Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
+  if (ending()) return std::nullopt;
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
-  if (poll(watched, 2, milliseconds_until(deadline)) <= 0 || !(watched[0].revents & POLLIN)) return 0;
-  const ssize_t count = ::read(in_, bytes, capacity);
-  return count < 0 ? 0 : static_cast<std::size_t>(count);
+  if (poll(watched, 2, milliseconds_until(deadline)) <= 0) return 0;
+  // Emptied, or the pipe would wake every wait after this one at once.
+  if (watched[1].revents & POLLIN) drain_wakeups();
+  if (ending()) return std::nullopt;
+  if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+  return read(bytes, capacity);
 }
 
 bool Tty::write_all(std::string_view bytes) {

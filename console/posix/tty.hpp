@@ -66,9 +66,11 @@ class Tty {
   // Reads what has arrived into `bytes`: how many bytes (0 when nothing was
   // there), or nothing when the terminal went away.
   std::optional<std::size_t> read(char* bytes, std::size_t capacity);
-  // Reads what arrives until `deadline`, for at most one wait; nothing once
-  // the program is ending by a signal.
-  std::size_t read_until(char* bytes, std::size_t capacity, Clock::time_point deadline);
+  // Reads what arrives until `deadline`, for at most one wait: how many
+  // bytes (0 when the deadline passed or a signal came meanwhile, whose
+  // flags stay for the next wait), or nothing once the program is ending by
+  // a signal or the terminal went away.
+  std::optional<std::size_t> read_until(char* bytes, std::size_t capacity, Clock::time_point deadline);
 
   // Writes all of `bytes`, waiting while the terminal takes no more; false
   // when the terminal is gone. Once a terminating signal has come it writes

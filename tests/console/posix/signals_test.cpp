@@ -243,6 +243,32 @@ TEST(ProgramOnPty, SigtermEndsTheProgramWhileItsOutputIsBlocked) {
   }
 }
 
+// Ended by Ctrl-C before a terminal that never answers could answer, the
+// program waits for the answer to the end of its time; a signal then must
+// not wake it into a spin: a resize leaves it asleep, a terminating signal
+// ends the wait.
+TEST(ProgramOnPty, TheLastWaitForAnAnswerSleepsThroughSignals) {
+  for (const int number : {SIGWINCH, SIGTERM}) {
+    SCOPED_TRACE(signal_name(number));
+    Progresija program(Options{.answering = Answering::nothing});
+    ASSERT_TRUE(program.wait_for_output(menu_title));
+    program.read_until_quiet(Millis{20});
+    ASSERT_TRUE(program.type(ctrl_c));
+    pause_for(Millis{50});
+    const long ticks_before = program.cpu_ticks();
+    kill(program.pid(), number);
+    int running = 0;
+    for (int sample = 0; sample < 10 && !program.ended(); ++sample) {
+      pause_for(Millis{50});
+      if (program.state() == 'R') ++running;
+    }
+    report(std::string("processor time in the last wait after ") + signal_name(number) + ": " +
+           std::to_string(testing_pty::ticks_to_ms(program.cpu_ticks() - ticks_before)) + " ms in 500 ms");
+    EXPECT_LE(running, 2) << "the wait spins";
+    EXPECT_ENDING(program, exited_with(130));
+  }
+}
+
 // Runs the processes on the first processor they may use, while it exists.
 class OneProcessor {
  public:
