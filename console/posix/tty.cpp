@@ -37,9 +37,11 @@ Flag terminate_pending{0};  // the signal's number; stays until the end
 Flag lost_pending{0};       // stays until the end
 int wakeup_pipe[2] = {-1, -1};
 
-// What a fatal signal's handler restores.
-int fatal_fd = -1;
-termios fatal_termios{};
+// What a fatal signal's handler restores: the undo bytes go where the output
+// is written, each terminal gets its own modes back.
+int fatal_write_fd = -1;
+int fatal_input_fd = -1;
+termios fatal_input_termios{};
 int fatal_output_fd = -1;  // the separate output terminal, or -1
 termios fatal_output_termios{};
 constexpr std::size_t fatal_undo_capacity = 64;
@@ -119,10 +121,10 @@ void note_signal(int number) {
 void restore_and_die(int number) {
   if (fatal_armed) {
 #ifdef __linux__
-    if (fatal_speaker) ioctl(fatal_fd, KIOCSOUND, 0);
+    if (fatal_speaker) ioctl(fatal_write_fd, KIOCSOUND, 0);
 #endif
-    [[maybe_unused]] const ssize_t written = write(fatal_fd, fatal_undo, static_cast<size_t>(fatal_undo_length));
-    tcsetattr(fatal_fd, TCSANOW, &fatal_termios);
+    [[maybe_unused]] const ssize_t written = write(fatal_write_fd, fatal_undo, static_cast<size_t>(fatal_undo_length));
+    tcsetattr(fatal_input_fd, TCSANOW, &fatal_input_termios);
     if (fatal_output_fd >= 0) tcsetattr(fatal_output_fd, TCSANOW, &fatal_output_termios);
   }
   // Blocked while this handler runs, so it is delivered, by the default
@@ -220,8 +222,9 @@ Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
   int keyboard_type = 0;
   on_linux_console_ = ioctl(out_, KDGKBTYPE, &keyboard_type) == 0;
 #endif
-  fatal_fd = write_fd_;
-  fatal_termios = original_;
+  fatal_write_fd = write_fd_;
+  fatal_input_fd = in_;
+  fatal_input_termios = original_;
   fatal_output_fd = separate_output_ ? out_ : -1;
   fatal_output_termios = output_original_;
 }

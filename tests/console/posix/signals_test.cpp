@@ -395,4 +395,29 @@ TEST(ProgramOnPty, OutputOnAnotherTerminalIsMadeRawThereAndGivenBack) {
   EXPECT_TRUE(same_modes(output_before, program.output_modes()));
 }
 
+// With the output on another terminal each terminal gets its own modes
+// back, whether the program ends by itself or by a signal, handled where it
+// waits or in the handler of a fatal one.
+TEST(ProgramOnPty, WithOutputOnAnotherTerminalEveryEndingGivesEachItsModes) {
+  for (const SignalCase& c :
+       {SignalCase{0, exited_with(0)}, SignalCase{SIGTERM, exited_with(143)}, SignalCase{SIGQUIT, killed_by(SIGQUIT)},
+        SignalCase{SIGSEGV, killed_by(SIGSEGV)}, SignalCase{SIGUSR1, killed_by(SIGUSR1)}}) {
+    SCOPED_TRACE(c.number == 0 ? std::string("Esc") : signal_name(c.number));
+    Progresija program(Options{.separate_output = true});
+    const termios input_before = program.modes_at_start();
+    const termios output_before = program.output_modes_at_start();
+    ASSERT_TRUE(program.wait_for_menu());
+    program.read_until_quiet(Millis{20});
+    ASSERT_TRUE(raw(program.modes()));
+    ASSERT_EQ(program.output_modes().c_oflag & OPOST, 0u);
+    if (c.number == 0)
+      ASSERT_TRUE(program.type(esc));
+    else
+      kill(program.pid(), c.number);
+    EXPECT_ENDING(program, c.ending);
+    EXPECT_TRUE(same_modes(input_before, program.modes())) << "the input terminal's modes";
+    EXPECT_TRUE(same_modes(output_before, program.output_modes())) << "the output terminal's modes";
+  }
+}
+
 }  // namespace
