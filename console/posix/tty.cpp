@@ -44,6 +44,8 @@ int fatal_input_fd = -1;
 termios fatal_input_termios{};
 int fatal_output_fd = -1;  // the separate output terminal, or -1
 termios fatal_output_termios{};
+int fatal_flags_fd = -1;  // a descriptor made non-blocking, or -1
+int fatal_flags = 0;      // its file status flags as found
 constexpr std::size_t fatal_undo_capacity = 64;
 char fatal_undo[fatal_undo_capacity];
 volatile sig_atomic_t fatal_undo_length = 0;
@@ -117,7 +119,8 @@ void note_signal(int number) {
 
 // Gives the terminal back with async-signal-safe calls only, then dies of
 // the same signal. The output descriptor does not block, so a terminal that
-// stopped reading gets what fits and the rest is dropped.
+// stopped reading gets what fits and the rest is dropped; a descriptor made
+// so gets its flags back last.
 void restore_and_die(int number) {
   if (fatal_armed) {
 #ifdef __linux__
@@ -126,6 +129,7 @@ void restore_and_die(int number) {
     [[maybe_unused]] const ssize_t written = write(fatal_write_fd, fatal_undo, static_cast<size_t>(fatal_undo_length));
     tcsetattr(fatal_input_fd, TCSANOW, &fatal_input_termios);
     if (fatal_output_fd >= 0) tcsetattr(fatal_output_fd, TCSANOW, &fatal_output_termios);
+    if (fatal_flags_fd >= 0) fcntl(fatal_flags_fd, F_SETFL, fatal_flags);
   }
   // Blocked while this handler runs, so it is delivered, by the default
   // action, as soon as the handler returns.
@@ -248,6 +252,7 @@ void Tty::set_modes(int fd, const termios& modes) { tcsetattr(fd, TCSANOW, &mode
 void Tty::take_modes() {
   set_modes(in_, raw_mode_of(original_));
   if (separate_output_) set_modes(out_, raw_output_of(output_original_));
+  write_without_blocking();
   modes_taken_ = true;
   fatal_armed = 1;
 }
@@ -257,7 +262,27 @@ void Tty::give_modes_back() {
   fatal_armed = 0;
   set_modes(in_, original_);
   if (separate_output_) set_modes(out_, output_original_);
+  write_as_found();
   modes_taken_ = false;
+}
+
+// Where the output terminal could not be opened again, the descriptor the
+// shell shares is made non-blocking, only while the program has the
+// terminal: the shell must find its flags as they were whenever it has it.
+void Tty::write_without_blocking() {
+  if (write_fd_ != out_) return;
+  const int flags = fcntl(out_, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0 || fcntl(out_, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  found_output_flags_ = flags;
+  fatal_flags = flags;
+  fatal_flags_fd = out_;
+}
+
+void Tty::write_as_found() {
+  if (found_output_flags_ < 0) return;
+  fatal_flags_fd = -1;
+  fcntl(out_, F_SETFL, found_output_flags_);
+  found_output_flags_ = -1;
 }
 
 void Tty::set_fatal_undo(std::string_view bytes) {
@@ -313,23 +338,27 @@ std::optional<std::size_t> Tty::read_until(char* bytes, std::size_t capacity, Cl
   return read(bytes, capacity);
 }
 
-bool Tty::write_all(std::string_view bytes) {
+Tty::Written Tty::write_all(std::string_view& bytes, WhenFull when_full) {
   while (!bytes.empty()) {
     const ssize_t written = write(write_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      if (ending()) return true;
-    } else if (written < 0 && errno == EAGAIN) {
-      if (ending()) return true;
-      // Waits for room, or for a signal that may end the program.
-      pollfd watched[2] = {{write_fd_, POLLOUT, 0}, {wakeup_pipe[0], POLLIN, 0}};
-      if (poll(watched, 2, -1) > 0 && (watched[1].revents & POLLIN)) drain_wakeups();
-    } else {
-      return false;
+      continue;
     }
+    if (written == 0 || (errno != EINTR && errno != EAGAIN)) return Written::lost;
+    if (ending() || when_full == WhenFull::drop) {
+      bytes = {};
+      return Written::all;
+    }
+    if (errno == EINTR) continue;
+    // Waits for room, for a signal that may end the program, or for input.
+    const bool watch_input = when_full == WhenFull::wait_unless_input;
+    pollfd watched[3] = {{write_fd_, POLLOUT, 0}, {wakeup_pipe[0], POLLIN, 0}, {watch_input ? in_ : -1, POLLIN, 0}};
+    if (poll(watched, 3, -1) <= 0) continue;
+    if (watched[1].revents & POLLIN) drain_wakeups();
+    if (watched[2].revents & (POLLIN | POLLHUP | POLLERR)) return Written::stopped;
   }
-  return true;
+  return Written::all;
 }
 
 void Tty::stop() {

@@ -1,16 +1,19 @@
 // The real program on a pseudo-terminal, from outside: signals, stops that
 // cannot happen, a terminal that stops reading, floods of input, and output
 // on another terminal. Each case checks the terminal is given back exactly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,11 +50,25 @@ Options with_little_quarantine(Options options) {
   return options;
 }
 
+// The program started with at most `descriptors` open files, as under
+// `ulimit -n`: with 5 it has none to spare for opening its terminal again.
+std::function<int()> with_descriptors(rlim_t descriptors) {
+  return [descriptors] {
+    close_range(STDERR_FILENO + 1, ~0u, 0);
+    const rlimit limit{descriptors, descriptors};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    execl(PROGRESIJA_PROGRAM, PROGRESIJA_PROGRAM, static_cast<char*>(nullptr));
+    return 127;
+  };
+}
+
 // The program itself on a pseudo-terminal.
 class Progresija : public testing_pty::ProgramOnPty {
  public:
   explicit Progresija(Options options = {})
       : ProgramOnPty({PROGRESIJA_PROGRAM}, with_little_quarantine(std::move(options))) {}
+  Progresija(Options options, rlim_t descriptors)
+      : ProgramOnPty(with_descriptors(descriptors), with_little_quarantine(std::move(options))) {}
 
   // Waits for the start-up query, which is answered, and then for the
   // menu; false if either never came.
@@ -266,6 +283,68 @@ TEST(ProgramOnPty, TheLastWaitForAnAnswerSleepsThroughSignals) {
            std::to_string(testing_pty::ticks_to_ms(program.cpu_ticks() - ticks_before)) + " ms in 500 ms");
     EXPECT_LE(running, 2) << "the wait spins";
     EXPECT_ENDING(program, exited_with(130));
+  }
+}
+
+struct BlockedEnding {
+  const char* name;
+  void (*cause)(Progresija&);
+  Ending ending;
+};
+
+// Blocks the program's output, then ends the program as `c` says: it must
+// end at once, with its terminal's modes and file status flags as found.
+void end_while_blocked(std::optional<rlim_t> descriptors, const BlockedEnding& c) {
+  std::optional<Progresija> started;
+  if (descriptors)
+    started.emplace(Options{}, *descriptors);
+  else
+    started.emplace();
+  Progresija& program = *started;
+  const termios before = program.modes_at_start();
+  const int flags_before = fcntl(program.input_terminal(), F_GETFL);
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  if (descriptors) {
+    EXPECT_NE(fcntl(program.input_terminal(), F_GETFL) & O_NONBLOCK, 0)
+        << "the program writes on the descriptor it shares, without blocking";
+  }
+  tcflow(program.output_terminal(), TCOOFF);
+  program.resize(100, 40);
+  pause_for(Millis{200});
+  ASSERT_FALSE(program.ended()) << "the program ended by itself";
+  const auto sent = Clock::now();
+  c.cause(program);
+  const std::optional<Ending> ending = program.wait_for_end(Millis{5000}, false);
+  tcflow(program.output_terminal(), TCOON);
+  ASSERT_TRUE(ending.has_value()) << "the program did not end";
+  EXPECT_EQ(*ending, c.ending) << testing_pty::describe(*ending);
+  const auto took = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  report(std::string(c.name) + " to exit with output blocked, " + (descriptors ? "5" : "enough") +
+         " descriptors: " + std::to_string(took) + " ms");
+  EXPECT_TRUE(same_modes(before, program.modes()));
+  EXPECT_EQ(fcntl(program.input_terminal(), F_GETFL), flags_before) << "the file status flags";
+}
+
+// Whatever keeps the terminal from taking output, every way of ending the
+// program ends it at once, with the terminal given back: also where it
+// cannot open its terminal again to write without blocking (too few
+// descriptors, a container's own pseudo-terminals), so that it writes on
+// the descriptor it shares with the shell, whose file status flags it then
+// gives back as found.
+TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlocked) {
+  const BlockedEnding cases[] = {
+      {"SIGTERM", [](Progresija& program) { kill(program.pid(), SIGTERM); }, exited_with(143)},
+      {"SIGHUP", [](Progresija& program) { kill(program.pid(), SIGHUP); }, exited_with(129)},
+      {"SIGUSR1", [](Progresija& program) { kill(program.pid(), SIGUSR1); }, killed_by(SIGUSR1)},
+      {"Ctrl-C typed", [](Progresija& program) { program.type_without_reading(ctrl_c); }, exited_with(130)},
+  };
+  for (const std::optional<rlim_t> descriptors : {std::optional<rlim_t>{}, std::optional<rlim_t>{5}}) {
+    SCOPED_TRACE(descriptors ? "5 descriptors" : "descriptors to spare");
+    for (const BlockedEnding& c : cases) {
+      SCOPED_TRACE(c.name);
+      end_while_blocked(descriptors, c);
+    }
   }
 }
 
