@@ -302,9 +302,15 @@ void Tty::drain_wakeups() {
 
 bool Tty::ending() const { return terminate_pending.load() != 0 || lost_pending.load() != 0; }
 
+// A signal noted whose wake-up a wait elsewhere (a write, the last read)
+// may have emptied from the pipe.
+bool Tty::signal_pending() const {
+  return ending() || resize_pending.load() != 0 || suspend_pending.load() != 0 || resume_pending.load() != 0;
+}
+
 Tty::Events Tty::wait(Clock::time_point deadline) {
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
-  const int ready = poll(watched, 2, ending() ? 0 : milliseconds_until(deadline));
+  const int ready = poll(watched, 2, signal_pending() ? 0 : milliseconds_until(deadline));
   Events events;
   events.lost = ready < 0 && errno != EINTR;
   if (ready > 0) {

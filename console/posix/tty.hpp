@@ -61,7 +61,8 @@ class Tty {
   };
 
   // Waits until input, a signal or `deadline` (forever when it is max()).
-  // Returns at once while a terminating signal or the loss is pending.
+  // Returns at once while a signal is noted and not yet reported, or a
+  // terminating signal or the loss is pending.
   Events wait(Clock::time_point deadline);
 
   // Reads what has arrived into `bytes`: how many bytes (0 when nothing was
@@ -111,6 +112,7 @@ class Tty {
   // Empties the wake-up pipe; the flags the handlers set stay.
   void drain_wakeups();
   bool ending() const;
+  bool signal_pending() const;
 
   int in_;
   int out_;

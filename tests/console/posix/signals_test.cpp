@@ -348,6 +348,25 @@ TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlocked) {
   }
 }
 
+// A resize that comes while the program waits for the terminal to take a
+// frame is still shown once the output flows again, without a key to wake
+// the program.
+TEST(ProgramOnPty, AResizeWhileTheOutputIsBlockedIsShownWhenItFlows) {
+  Progresija program;
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  tcflow(program.output_terminal(), TCOOFF);
+  program.resize(100, 40);
+  pause_for(Millis{100});
+  program.resize(60, 20);
+  pause_for(Millis{100});
+  const std::size_t mark = program.output().size();
+  tcflow(program.output_terminal(), TCOON);
+  EXPECT_TRUE(program.wait_for_output("needs a terminal of 80x25", mark, Millis{2000}));
+  kill(program.pid(), SIGTERM);
+  EXPECT_ENDING(program, exited_with(143));
+}
+
 // Runs the processes on the first processor they may use, while it exists.
 class OneProcessor {
  public:
