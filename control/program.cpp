@@ -53,4 +53,16 @@ int run_program(console::Console& con) {
   return console::exit_status::ok;
 }
 
+int run_session(console::Backend& backend) {
+  console::Console con(backend, backend.start_colours());
+  int status = console::exit_status::ok;
+  try {
+    status = run_program(con);
+  } catch (const console::Quit& quit) {
+    status = quit.status;
+  }
+  backend.finish(con.screen());
+  return status;
+}
+
 }  // namespace control

@@ -8,4 +8,9 @@ namespace control {
 // the key loop, until Esc. Returns the exit status.
 int run_program(console::Console& con);
 
+// The program on `backend` from start to end: the console set up in the
+// backend's colours, the program run, and the console given back however
+// the program ended. Returns the exit status.
+int run_session(console::Backend& backend);
+
 }  // namespace control

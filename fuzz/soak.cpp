@@ -30,7 +30,6 @@
 #include <thread>
 
 #include "console/core/backend.hpp"
-#include "console/core/console.hpp"
 #include "console/core/exit_status.hpp"
 #include "console/posix/backend.hpp"
 #include "control/program.hpp"
@@ -68,15 +67,7 @@ class HurriedTerminal final : public console::Backend {
 
 int run_program_hurried() {
   HurriedTerminal backend;
-  console::Console con(backend, backend.start_colours());
-  int status = console::exit_status::ok;
-  try {
-    status = control::run_program(con);
-  } catch (const console::Quit& quit) {
-    status = quit.status;
-  }
-  backend.finish(con.screen());
-  return status;
+  return control::run_session(backend);
 }
 
 [[noreturn]] void die(const std::string& why) {
