@@ -1,6 +1,9 @@
 #include "control/program.hpp"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "console/core/exit_status.hpp"
 #include "console/core/keys.hpp"
@@ -56,12 +59,18 @@ int run_program(console::Console& con) {
 int run_session(console::Backend& backend) {
   console::Console con(backend, backend.start_colours());
   int status = console::exit_status::ok;
+  bool out_of_memory = false;
   try {
     status = run_program(con);
   } catch (const console::Quit& quit) {
     status = quit.status;
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+    status = EXIT_FAILURE;
   }
   backend.finish(con.screen());
+  // Once the console is given back, so that the line shows below the screen.
+  if (out_of_memory) std::fputs("progresija: out of memory\n", stderr);
   return status;
 }
 
