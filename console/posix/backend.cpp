@@ -33,6 +33,9 @@ terminal::RendererOptions renderer_options_for(int output) {
   if (!description.can_position_cursor) {
     throw NoConsole("the terminal (TERM=" + description.name + ") cannot position the cursor");
   }
+  if (!description.ansi_cursor_addressing) {
+    throw NoConsole("the terminal (TERM=" + description.name + ") does not position the cursor as ANSI terminals do");
+  }
   return {.erase_fills_background = description.erase_fills_background};
 }
 

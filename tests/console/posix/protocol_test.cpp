@@ -186,22 +186,32 @@ TEST_F(TerminalProtocol, TheBellFollowsTheFrameItEnds) {
   EXPECT_EQ(bytes.find('\a'), bytes.find('\a', frame)) << "a bell before the frame";
 }
 
-// TERM=dumb (an editor's shell buffer, a CI log) cannot show the screen:
-// refused before a byte is written or a mode changed.
+// TERM=dumb (an editor's shell buffer, a CI log) cannot show the screen,
+// nor can a terminal that positions the cursor otherwise than the ANSI way
+// (the VT52, the HP 2621): refused before a byte is written or a mode
+// changed.
 TEST_F(TerminalProtocol, ATerminalThatCannotPositionTheCursorIsRefused) {
-  setenv("TERM", "dumb", 1);
-  termios before{};
-  tcgetattr(slave, &before);
-  try {
-    Terminal terminal(slave, slave);
-    ADD_FAILURE() << "TERM=dumb was taken over";
-  } catch (const NoConsole& refusal) {
-    EXPECT_EQ(std::string(refusal.what()), "the terminal (TERM=dumb) cannot position the cursor");
+  struct Case {
+    const char* term;
+    const char* refusal;
+  };
+  for (const Case& c : {Case{"dumb", "the terminal (TERM=dumb) cannot position the cursor"},
+                        Case{"vt52", "the terminal (TERM=vt52) does not position the cursor as ANSI terminals do"}}) {
+    SCOPED_TRACE(c.term);
+    setenv("TERM", c.term, 1);
+    termios before{};
+    tcgetattr(slave, &before);
+    try {
+      Terminal terminal(slave, slave);
+      ADD_FAILURE() << "the terminal was taken over";
+    } catch (const NoConsole& refusal) {
+      EXPECT_EQ(std::string(refusal.what()), c.refusal);
+    }
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(output(), "");
   }
-  termios after{};
-  tcgetattr(slave, &after);
-  EXPECT_EQ(before.c_lflag, after.c_lflag);
-  EXPECT_EQ(output(), "");
 }
 
 // Where terminfo says erasing fills with the background (bce), or does not

@@ -367,6 +367,26 @@ TEST(ProgramOnPty, AResizeWhileTheOutputIsBlockedIsShownWhenItFlows) {
   EXPECT_ENDING(program, exited_with(143));
 }
 
+// A terminal the screen cannot be drawn on is refused with one line on
+// standard error and status 2, and nothing else written to it.
+TEST(ProgramOnPty, ATerminalItCannotDrawOnIsRefusedWithOneLine) {
+  struct Case {
+    const char* term;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{"dumb", "progresija: the terminal (TERM=dumb) cannot position the cursor"},
+        Case{"vt52", "progresija: the terminal (TERM=vt52) does not position the cursor as ANSI terminals do"}}) {
+    SCOPED_TRACE(c.term);
+    Progresija program(Options{.errors_on_terminal = true, .environment = {{"TERM", c.term}}});
+    const termios before = program.modes_at_start();
+    EXPECT_ENDING(program, exited_with(2));
+    program.read_until_quiet();
+    EXPECT_EQ(program.output(), std::string(c.line) + "\r\n");
+    EXPECT_TRUE(same_modes(before, program.modes()));
+  }
+}
+
 // Runs the processes on the first processor they may use, while it exists.
 class OneProcessor {
  public:
