@@ -40,7 +40,7 @@ if [ "$HOST" == wineconsole ]; then
   resize_window 700 460
   expect_screen "menu after the resize" "$(example_screen menu)"
   send_keys Esc
-  expect_end 0
+  expect_end 0 resized
 
   test_case "a grey key beeps at the menu, and the keypad answers the prompts"
   start_program
