@@ -326,25 +326,45 @@ void end_while_blocked(std::optional<rlim_t> descriptors, const BlockedEnding& c
   EXPECT_EQ(fcntl(program.input_terminal(), F_GETFL), flags_before) << "the file status flags";
 }
 
-// Whatever keeps the terminal from taking output, every way of ending the
-// program ends it at once, with the terminal given back: also where it
-// cannot open its terminal again to write without blocking (too few
-// descriptors, a container's own pseudo-terminals), so that it writes on
-// the descriptor it shares with the shell, whose file status flags it then
-// gives back as found.
-TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlocked) {
-  const BlockedEnding cases[] = {
+// Every way of ending the program from outside or from the keyboard.
+std::vector<BlockedEnding> blocked_endings() {
+  return {
       {"SIGTERM", [](Progresija& program) { kill(program.pid(), SIGTERM); }, exited_with(143)},
       {"SIGHUP", [](Progresija& program) { kill(program.pid(), SIGHUP); }, exited_with(129)},
       {"SIGUSR1", [](Progresija& program) { kill(program.pid(), SIGUSR1); }, killed_by(SIGUSR1)},
       {"Ctrl-C typed", [](Progresija& program) { program.type_without_reading(ctrl_c); }, exited_with(130)},
   };
-  for (const std::optional<rlim_t> descriptors : {std::optional<rlim_t>{}, std::optional<rlim_t>{5}}) {
-    SCOPED_TRACE(descriptors ? "5 descriptors" : "descriptors to spare");
-    for (const BlockedEnding& c : cases) {
-      SCOPED_TRACE(c.name);
-      end_while_blocked(descriptors, c);
-    }
+}
+
+// Whatever keeps the terminal from taking output, every way of ending the
+// program ends it at once, with the terminal given back.
+TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlocked) {
+  for (const BlockedEnding& c : blocked_endings()) {
+    SCOPED_TRACE(c.name);
+    end_while_blocked(std::nullopt, c);
+  }
+}
+
+// The sanitizers' runtime needs descriptors of its own (it checks memory
+// through a pipe), so in their build the program cannot run with none to
+// spare.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+// So also where the program cannot open its terminal again to write
+// without blocking (too few descriptors, a container's own pseudo-terminals)
+// and writes on the descriptor it shares with the shell, whose file status
+// flags it then gives back as found.
+TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlockedWithFiveDescriptors) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  for (const BlockedEnding& c : blocked_endings()) {
+    SCOPED_TRACE(c.name);
+    end_while_blocked(5, c);
   }
 }
 
