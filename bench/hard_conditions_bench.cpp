@@ -66,7 +66,9 @@ double esc_to_exit(std::optional<Millis> answer_after) {
   const auto typed = Clock::now();
   program.type(esc);
   if (answer_after) {
-    std::this_thread::sleep_until(queried + *answer_after);
+    // Watched meanwhile: a program that ends before the answer is timed so.
+    while (!program.ended() && Clock::now() < queried + *answer_after) program.read_some(Millis{1});
+    if (program.ended()) return ms_since(typed);
     program.type_without_reading(testing_pty::startup_answer(Answering::plain));
   }
   expect_end(program);
