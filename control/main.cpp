@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "console/core/backend.hpp"
-#include "console/core/console.hpp"
 #include "console/core/exit_status.hpp"
 #include "control/program.hpp"
 
@@ -14,13 +13,5 @@ int main() {
     std::fprintf(stderr, "progresija: %s\n", refusal.what());
     return console::exit_status::no_console;
   }
-  console::Console con(*backend, backend->start_colours());
-  int status = console::exit_status::ok;
-  try {
-    status = control::run_program(con);
-  } catch (const console::Quit& quit) {
-    status = quit.status;
-  }
-  backend->finish(con.screen());
-  return status;
+  return control::run_session(*backend);
 }

@@ -1,6 +1,10 @@
 #include "control/program.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "console/core/exit_status.hpp"
 #include "console/core/keys.hpp"
@@ -12,6 +16,20 @@ namespace control {
 namespace key = console::key;
 
 constexpr unsigned beep_milliseconds = 200;
+
+// A PC's keyboard buffer held 15 keys, so however many keys were typed
+// ahead at the menu, each beeping for its 200 ms, an Esc typed after them
+// took effect within 3 s. The buffer here holds far more, for what is
+// pasted into the prompts; at the menu, while more than 15 keys wait, the
+// oldest of them that the menu only beeps at are dropped unheard. A key it
+// acts on, and every key after one, is kept.
+constexpr std::size_t menu_type_ahead = 15;
+
+bool only_beeps(key::Code code) {
+  for (const key::Code acted_on : {key::esc, key::a, key::b, key::c, key::d, key::e})
+    if (code == acted_on) return false;
+  return true;
+}
 
 int run_program(console::Console& con) {
   formulas::Worksheet worksheet;
@@ -27,6 +45,7 @@ int run_program(console::Console& con) {
   // they should), and the beep after every key but e, formula keys
   // included, which is how each calculation screen ends.
   for (;;) {
+    con.drop_waiting_keys(menu_type_ahead, only_beeps);
     if (con.bioskey(1) == key::esc) break;
     if (con.bioskey(1) == 0) {
       // Block until a key is waiting rather than polling again at once: a
@@ -51,6 +70,24 @@ int run_program(console::Console& con) {
   }
   con.getch();
   return console::exit_status::ok;
+}
+
+int run_session(console::Backend& backend) {
+  console::Console con(backend, backend.start_colours());
+  int status = console::exit_status::ok;
+  bool out_of_memory = false;
+  try {
+    status = run_program(con);
+  } catch (const console::Quit& quit) {
+    status = quit.status;
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+    status = EXIT_FAILURE;
+  }
+  backend.finish(con.screen());
+  // Once the console is given back, so that the line shows below the screen.
+  if (out_of_memory) std::fputs("progresija: out of memory\n", stderr);
+  return status;
 }
 
 }  // namespace control

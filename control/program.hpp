@@ -8,4 +8,10 @@ namespace control {
 // the key loop, until Esc. Returns the exit status.
 int run_program(console::Console& con);
 
+// The program on `backend` from start to end: the console set up in the
+// backend's colours, the program run, and the console given back however
+// the program ended: by Esc, by a Quit, or because memory ran out, which
+// one line on standard error then says. Returns the exit status.
+int run_session(console::Backend& backend);
+
 }  // namespace control

@@ -1,7 +1,10 @@
 // Fuzz target for KeyDecoder: arbitrary terminal bytes, read in chunks with
-// pauses between them, as a slow or bursty link delivers them.
+// pauses between them, as a slow or bursty link delivers them, while the
+// answer to the start-up query may be on its way.
 //
-// The input is a series of chunks, each a control byte and then up to 15
+// The input's first byte says whether the answer is expected: from 0x80 it
+// is, due (byte - 0x80) * 20 ms after the start, so up to 2.54 s; below
+// 0x80 it is not. Then comes a series of chunks, each a control byte and then up to 15
 // bytes: the control byte's low four bits give the chunk's length and its
 // high four bits pick the pause before it from `pauses` (around the ESC
 // timeout, where held bytes are resolved). A length of 0 means no read, only
@@ -10,9 +13,10 @@
 // Checked: nothing crashes; everything decoded is a known kind and no key
 // code is 0; after a read nothing already due stays held; after the input
 // ends, expire() past the timeout resolves whatever is held into one key at
-// most (none for the unfinished start of an answer) and leaves nothing held; once held bytes are due, the decoder goes
-// on as a new one would; bytes read together decode as they do read one at a time at the same moment; and then "abcde"
-// and a lone ESC decode to exactly a, b, c, d, e and Esc, the ESC only once its timeout has passed.
+// most (none for the unfinished start of an answer or a string control) and leaves nothing held; once held bytes are
+// due, the decoder goes on as a new one would that expects the same answer; bytes read together decode as they do read
+// one at a time at the same moment; and then, once the answer's time is over, "abcde" and a lone ESC decode to exactly
+// a, b, c, d, e and Esc, the ESC only once its timeout has passed.
 //
 // The garbage may hold a terminal's answer to the kitty keyboard query
 // ("\x1b[?1u"). The decoder itself has no modes: it reports the answer as
@@ -21,6 +25,7 @@
 // terminal sends Esc as "\x1b[27u" rather than a lone ESC; so both forms of
 // Esc are checked after every input.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -81,6 +86,7 @@ std::optional<std::vector<Decoded>> expected_after_timeout(const KeyDecoder& dec
   fuzz::check(expected.size() <= (due ? 1u : 0u), "expire resolved the held bytes into more than one key");
   fuzz::check(!resolved.deadline(), "bytes still held after their timeout");
   KeyDecoder fresh;
+  if (const auto answer_due = resolved.answer_due()) fresh.expect_answer(*answer_due);
   fresh.feed(chunk, now, expected);
   return expected;
 }
@@ -152,15 +158,24 @@ void check_menu_keys_decode(KeyDecoder& decoder, KeyDecoder::Clock::time_point n
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const auto start = KeyDecoder::Clock::time_point{} + std::chrono::hours{1};
   KeyDecoder decoder;
   KeyDecoder bytewise;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto now = feed_chunks(input, decoder, bytewise, KeyDecoder::Clock::time_point{} + std::chrono::hours{1});
+  constexpr unsigned answer_expected = 0x80;
+  constexpr milliseconds answer_step{20};
+  if (data[0] >= answer_expected) {
+    const auto due = start + (data[0] - answer_expected) * answer_step;
+    decoder.expect_answer(due);
+    bytewise.expect_answer(due);
+  }
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  auto now = feed_chunks(input, decoder, bytewise, start);
 
   // Every input byte accounted for: whatever is still held comes out as one
   // key when its time is up, and then nothing is left.
   const bool was_holding = decoder.deadline().has_value();
-  now += timeout;
+  now = std::max(now + timeout, decoder.deadline().value_or(now));
   std::vector<Decoded> out;
   decoder.expire(now, out);
   check_decoded(out);
@@ -168,6 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "expire after the input resolved the held bytes into more than one key");
   fuzz::check(!decoder.deadline(), "bytes still held after the timeout");
 
+  // A lone ESC waits for an answer still expected: the checks below come
+  // once its time is over.
+  now = std::max(now, decoder.answer_due().value_or(now));
+  decoder.expire(now, out);
+  fuzz::check(out.size() <= (was_holding ? 1u : 0u), "the answer's time over resolved more");
   check_menu_keys_decode(decoder, now);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Soak: the program on a pseudo-terminal under a long stream of random
-// input — keys, escape sequences whole and cut short, UTF-8 good and bad,
-// pastes, resizes — while its memory is watched. At the end the screen the
+// input — keys, escape sequences whole and cut short, string controls and
+// 8-bit C1 forms, UTF-8 good and bad, pastes, resizes, the start-up answer
+// late and in pieces — while its memory is watched. At the end the screen the
 // incremental frames built is compared with a full repaint of it.
 //
 //   soak [--bytes N] [--seed S]
@@ -26,9 +27,9 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "console/core/backend.hpp"
-#include "console/core/console.hpp"
 #include "console/core/exit_status.hpp"
 #include "console/posix/backend.hpp"
 #include "control/program.hpp"
@@ -66,15 +67,7 @@ class HurriedTerminal final : public console::Backend {
 
 int run_program_hurried() {
   HurriedTerminal backend;
-  console::Console con(backend, backend.start_colours());
-  int status = console::exit_status::ok;
-  try {
-    status = control::run_program(con);
-  } catch (const console::Quit& quit) {
-    status = quit.status;
-  }
-  backend.finish(con.screen());
-  return status;
+  return control::run_session(backend);
 }
 
 [[noreturn]] void die(const std::string& why) {
@@ -105,6 +98,17 @@ class InputGenerator {
     if (roll < 88) return "\x03";                         // Ctrl-C
     if (roll < 90) return "\x1a";                         // Ctrl-Z: no shell here can stop it
     return random_bytes(keys);
+  }
+
+  // The answer to the start-up query as a slow link brings it: after up to
+  // two pieces of input, and whole or in two pieces with a pause between.
+  std::size_t pieces_before_answer() { return static_cast<std::size_t>(pick(3)); }
+  std::size_t answer_split(std::size_t length) {
+    return pick(2) ? length : static_cast<std::size_t>(pick(int(length)));
+  }
+  Millis answer_pause() {
+    constexpr Millis pauses[] = {Millis{0}, Millis{5}, Millis{30}, Millis{60}};
+    return pauses[pick(std::size(pauses))];
   }
 
   // A resize now and then, to sizes below and above 80x25.
@@ -139,12 +143,39 @@ class InputGenerator {
                                                    "\x1b[?0u",
                                                    "\x1b[200~",
                                                    "\x1b[201~",
-                                                   "\x1b[M !!"};
+                                                   "\x1b[M !!",
+                                                   "\x1bP1$r0m\x1b\\",
+                                                   "\x1b]52;c;YWJj\a",
+                                                   "\x1b]11;rgb:0000/0000/0000\x1b\\",
+                                                   "\x1b_Gi=1;OK\x1b\\",
+                                                   "\x1bXsos\x1b\\",
+                                                   "\x1b^pm\a",
+                                                   "\x90"
+                                                   "1$r0m\x9c",
+                                                   "\x9d"
+                                                   "0;title\x9c",
+                                                   "\x9b"
+                                                   "A",
+                                                   "\x9b"
+                                                   "?62;22c",
+                                                   "\x8f"
+                                                   "P"};
     return std::string(samples[pick(std::size(samples))]);
   }
 
   std::string cut_sequence() {
-    static constexpr std::string_view samples[] = {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[?6", "\x1b[5"};
+    static constexpr std::string_view samples[] = {"\x1b[",
+                                                   "\x1b[1;",
+                                                   "\x1bO",
+                                                   "\x1b[?6",
+                                                   "\x1b[5",
+                                                   "\x1bP1$r",
+                                                   "\x1b]0;ti",
+                                                   "\x1b]52;c;",
+                                                   "\x1b]0;t\x18",
+                                                   "\x1bP1$r\x1a",
+                                                   "\x9d"
+                                                   "0;t"};
     return std::string(samples[pick(std::size(samples))]);
   }
 
@@ -156,9 +187,21 @@ class InputGenerator {
 
   std::string paste(std::size_t& keys) {
     const std::size_t length = 100 + static_cast<std::size_t>(pick(3000));
+    if (pick(4) == 0) return clipboard_answer(length, keys);
     std::string text;
     for (std::size_t k = 0; k < length; ++k) text += "0123456789 .e-x\r"[pick(16)];
     keys = length;
+    return text;
+  }
+
+  // A terminal's answer with the clipboard, as OSC 52 gives it: a string
+  // control of any length, which types nothing.
+  std::string clipboard_answer(std::size_t length, std::size_t& keys) {
+    std::string text = "\x1b]52;c;";
+    for (std::size_t k = 0; k < length; ++k)
+      text += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[pick(64)];
+    text += pick(2) ? "\a" : "\x1b\\";
+    keys = 0;
     return text;
   }
 
@@ -176,9 +219,9 @@ class InputGenerator {
 // the program gives it back at its end: the stream goes on meanwhile, and
 // in the terminal's usual modes its Ctrl-C and Ctrl-Z bytes would become
 // signals from the terminal itself, as they would from a person typing
-// them then. The start-up query is answered as a terminal without the
-// kitty protocol answers it.
-const testing_pty::Options terminal{.raw = true, .answering = testing_pty::Answering::plain};
+// them then. The soak answers the start-up query itself, late and in
+// pieces, as a terminal without the kitty protocol answers it.
+const testing_pty::Options terminal{.raw = true, .answering = testing_pty::Answering::nothing};
 
 // How long the program may take no input and write nothing, or take to
 // start or to end on SIGTERM.
@@ -224,6 +267,19 @@ class Soak {
     }
     ++runs_;
     if (!program_->wait_for_output(testing_pty::device_attributes_query, 0, patience)) die("the program wrote nothing");
+    pieces_before_answer_ = generator_.pieces_before_answer();
+    answered_ = false;
+  }
+
+  void answer_when_due() {
+    if (answered_ || pieces_before_answer_-- > 0) return;
+    answered_ = true;
+    const std::string_view answer = testing_pty::startup_answer(testing_pty::Answering::plain);
+    const std::size_t split = generator_.answer_split(answer.size());
+    program_->type(answer.substr(0, split), patience);
+    if (split == answer.size()) return;
+    std::this_thread::sleep_for(generator_.answer_pause());
+    program_->type(answer.substr(split), patience);
   }
 
   // Checks whether the program ended: by Esc or Ctrl-C it is started
@@ -253,6 +309,7 @@ class Soak {
 
   // Writes `bytes`, or what the program takes of them before it ends.
   void write_all(std::string_view bytes) {
+    answer_when_due();
     if (!program_->type(bytes, patience) && !program_->ended())
       die("the program takes no input and writes nothing: " + program_->where());
   }
@@ -339,6 +396,8 @@ class Soak {
   std::size_t sent_ = 0;
   std::size_t keys_ = 0;
   int runs_ = 0;
+  std::size_t pieces_before_answer_ = 0;
+  bool answered_ = false;
   std::size_t samples_ = 0;
   long lowest_kb_ = -1;
   long highest_kb_ = 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench) and prints their figures:
 # progresija against an ncurses program drawing the same screens on a
-# pseudo-terminal, then the number writer and formula d's power loop, then
-# the extended arithmetic against long double.
+# pseudo-terminal, then progresija where the terminal makes things hard,
+# then the number writer and formula d's power loop, then the extended
+# arithmetic against long double.
 #   bash scripts/bench-terminal.sh [--runs N]     (N alternating runs each, default 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +17,14 @@ if [ "${1:-}" = "--runs" ]; then
 fi
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=ON >/dev/null
-cmake --build build-bench --target progresija frame_bench ncurses_menu numbers_bench extended_bench >/dev/null
+cmake --build build-bench --target progresija frame_bench hard_conditions_bench ncurses_menu numbers_bench \
+  extended_bench >/dev/null
 
 echo "== Screens: progresija against ncurses on the same key script"
 build-bench/bench/frame_bench "${runs[@]}" build-bench/progresija build-bench/bench/ncurses_menu
+echo
+echo "== Hard conditions: a late start-up answer or none, a 65535x65535 window, a terminal not reading"
+build-bench/bench/hard_conditions_bench "${runs[@]}" build-bench/progresija
 echo
 echo "== Numbers: the worksheet's number writer and formula d's power"
 build-bench/bench/numbers_bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <istream>
 #include <ostream>
@@ -70,6 +71,13 @@ class Console {
   int getch();
   // Waits until a key is waiting, without taking it.
   void wait_for_key();
+  // Drops keys from the front of the buffer, without looking at the
+  // keyboard, while more than `kept` wait and `droppable` holds for the
+  // first of them.
+  template <std::predicate<key::Code> Droppable>
+  void drop_waiting_keys(std::size_t kept, Droppable droppable) {
+    while (keys_.size() > kept && droppable(keys_.front())) keys_.pop_front();
+  }
   // Reads one line with echo at the cursor; Backspace corrects, Esc clears
   // what was typed, Enter ends the line. The result ends in "\n". A line
   // holds at most `line_capacity` characters, as PC line input does: more

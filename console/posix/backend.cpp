@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "console/core/exit_status.hpp"
@@ -17,8 +18,11 @@ namespace posix {
 
 namespace {
 
-// A terminal that never answers the query is not waited for longer than this.
-constexpr std::chrono::milliseconds answer_wait{300};
+// How long the answer to the start-up query may take: a link of a second's
+// round trip (ssh to the other side of the world, a mobile link) with room
+// for the terminal itself. A terminal that never answers costs this once,
+// and only to an Esc typed before it is over, or an end that comes sooner.
+constexpr std::chrono::milliseconds answer_wait{1500};
 
 constexpr std::size_t read_chunk = 4096;
 
@@ -28,6 +32,9 @@ terminal::RendererOptions renderer_options_for(int output) {
   const TerminalDescription description = describe_terminal(std::getenv("TERM"), output);
   if (!description.can_position_cursor) {
     throw NoConsole("the terminal (TERM=" + description.name + ") cannot position the cursor");
+  }
+  if (!description.ansi_cursor_addressing) {
+    throw NoConsole("the terminal (TERM=" + description.name + ") does not position the cursor as ANSI terminals do");
   }
   return {.erase_fills_background = description.erase_fills_background};
 }
@@ -121,10 +128,45 @@ void Terminal::wait_until_shown(KeyBuffer& keys) {
 }
 
 void Terminal::flush() {
-  if (output_.empty()) return;
-  const bool written = tty_.write_all(output_);
+  std::string_view rest = output_;
+  Tty::Written written = Tty::Written::stopped;
+  while (written == Tty::Written::stopped) {
+    written = tty_.write_all(rest, when_full());
+    if (written == Tty::Written::stopped) read_while_writing();
+  }
   output_.clear();
-  if (!written && quit_status_ == 0) quit_status_ = exit_status::console_lost;
+  if (written == Tty::Written::lost && quit_status_ == 0) quit_status_ = exit_status::console_lost;
+}
+
+// Once the program is ending nothing waits for the terminal to take more.
+// Until then input is read while the terminal takes no output, as long as
+// what it brings can be kept.
+Tty::WhenFull Terminal::when_full() const {
+  if (quit_status_ != 0) return Tty::WhenFull::drop;
+  return decoded_.size() < KeyBuffer::capacity ? Tty::WhenFull::wait_unless_input : Tty::WhenFull::wait;
+}
+
+// Input that arrives while the terminal takes no output is read all the
+// same, so that a Ctrl-C typed then ends the program at once; the rest of
+// it is handled where the program next waits.
+void Terminal::read_while_writing() {
+  char bytes[read_chunk];
+  const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
+  if (!count) {
+    quit_status_ = exit_status::console_lost;
+    return;
+  }
+  const std::size_t first_new = decoded_.size();
+  decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+  const auto is_ctrl_c = [](const terminal::Decoded& item) {
+    return item.kind == terminal::Decoded::Kind::key && item.value == key::ctrl_c;
+  };
+  if (std::any_of(decoded_.begin() + static_cast<std::ptrdiff_t>(first_new), decoded_.end(), is_ctrl_c)) interrupt();
+}
+
+// Ctrl-C: the program ends as by SIGINT.
+void Terminal::interrupt() {
+  if (quit_status_ == 0) quit_status_ = exit_status::interrupted;
 }
 
 void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
@@ -205,7 +247,10 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
   for (const terminal::Decoded& item : items) {
     switch (item.kind) {
       case terminal::Decoded::Kind::key:
-        if (item.value == key::ctrl_c) throw Quit{exit_status::interrupted};
+        if (item.value == key::ctrl_c) {
+          interrupt();
+          quit_if_asked();
+        }
         if (item.value == key::ctrl_z)
           suspend();
         else
@@ -249,8 +294,9 @@ void Terminal::swallow_outstanding_answers() {
     const std::optional<Clock::time_point> due = decoder_.answer_due();
     if (!due) return;
     char bytes[256];
-    const std::size_t count = tty_.read_until(bytes, sizeof bytes, *due);
-    decoder_.feed(std::string_view(bytes, count), Clock::now(), decoded_);
+    const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, *due);
+    if (!count) return;  // ending by a signal, or nothing left to read from
+    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
   }
 }
 

@@ -59,6 +59,9 @@ class Terminal final : public Backend {
   bool screen_shown() const { return fits_screen(size_); }
   void wait_until_shown(KeyBuffer& keys);
   void flush();
+  Tty::WhenFull when_full() const;
+  void read_while_writing();
+  void interrupt();
   // Waits for input or a signal until `deadline` (forever when it is max()),
   // handling whatever arrives. Returns once something was handled or the
   // deadline passed.

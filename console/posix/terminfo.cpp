@@ -1,5 +1,7 @@
 #include "console/posix/terminfo.hpp"
 
+#include <string_view>
+
 // <term.h> defines macros named after every capability (columns, lines,
 // bell, ...), so it comes last and nothing else is included after it.
 #include <curses.h>
@@ -12,6 +14,54 @@ namespace {
 bool has_string(const char* name) {
   const char* value = tigetstr(name);
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+// Takes `prefix` off the front of `text`, if it is there.
+bool take(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// Takes a decimal number off the front of `text`, blanks before it allowed
+// as terminfo's padded numbers have them; -1 if there is none.
+int take_number(std::string_view& text) {
+  while (take(text, " ")) {
+  }
+  int value = -1;
+  while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+    value = (value < 0 ? 0 : value) * 10 + (text.front() - '0');
+    text.remove_prefix(1);
+  }
+  return value;
+}
+
+// What a capability sends, without the delays terminfo writes as $<...>.
+std::string without_delays(std::string_view text) {
+  std::string sent;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::size_t end = text.find('>', at);
+    if (text.substr(at).starts_with("$<") && end != std::string_view::npos) {
+      at = end;
+    } else {
+      sent += text[at];
+    }
+  }
+  return sent;
+}
+
+// Whether the terminal's cup is the ANSI cursor position (CUP, or its twin
+// HVP), which the renderer sends: tried on the 5th row and 10th column,
+// which must come out as CSI 5 ; 10 H, however the numbers are padded.
+bool ansi_cup() {
+  constexpr int tried_row = 5, tried_column = 10;
+  const char* const sent = tiparm(tigetstr("cup"), tried_row - 1, tried_column - 1);
+  if (sent == nullptr) return false;
+  const std::string text = without_delays(sent);
+  std::string_view rest = text;
+  if (!take(rest, "\x1b[") && !take(rest, "\x9b")) return false;
+  if (take_number(rest) != tried_row || !take(rest, ";") || take_number(rest) != tried_column) return false;
+  return rest == "H" || rest == "f";
 }
 
 }  // namespace
@@ -29,6 +79,7 @@ TerminalDescription describe_terminal(const char* term, int fd) {
     return description;
   }
   description.can_position_cursor = has_string("cup") && tigetflag("hc") <= 0;
+  description.ansi_cursor_addressing = !description.can_position_cursor || ansi_cup();
   description.erase_fills_background = tigetflag("bce") > 0;
   del_curterm(set_curterm(previous));
   return description;

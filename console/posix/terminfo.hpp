@@ -10,6 +10,7 @@ struct TerminalDescription {
   std::string name;                    // $TERM
   bool can_position_cursor = true;     // cup, and not a hard-copy terminal
   bool erase_fills_background = true;  // bce
+  bool ansi_cursor_addressing = true;  // cup is CSI row ; column H, as the renderer writes it
 };
 
 // Looks `term` up in terminfo (ncurses' libtinfo), for the terminal on

@@ -37,11 +37,15 @@ Flag terminate_pending{0};  // the signal's number; stays until the end
 Flag lost_pending{0};       // stays until the end
 int wakeup_pipe[2] = {-1, -1};
 
-// What a fatal signal's handler restores.
-int fatal_fd = -1;
-termios fatal_termios{};
+// What a fatal signal's handler restores: the undo bytes go where the output
+// is written, each terminal gets its own modes back.
+int fatal_write_fd = -1;
+int fatal_input_fd = -1;
+termios fatal_input_termios{};
 int fatal_output_fd = -1;  // the separate output terminal, or -1
 termios fatal_output_termios{};
+int fatal_flags_fd = -1;  // a descriptor made non-blocking, or -1
+int fatal_flags = 0;      // its file status flags as found
 constexpr std::size_t fatal_undo_capacity = 64;
 char fatal_undo[fatal_undo_capacity];
 volatile sig_atomic_t fatal_undo_length = 0;
@@ -115,15 +119,17 @@ void note_signal(int number) {
 
 // Gives the terminal back with async-signal-safe calls only, then dies of
 // the same signal. The output descriptor does not block, so a terminal that
-// stopped reading gets what fits and the rest is dropped.
+// stopped reading gets what fits and the rest is dropped; a descriptor made
+// so gets its flags back last.
 void restore_and_die(int number) {
   if (fatal_armed) {
 #ifdef __linux__
-    if (fatal_speaker) ioctl(fatal_fd, KIOCSOUND, 0);
+    if (fatal_speaker) ioctl(fatal_write_fd, KIOCSOUND, 0);
 #endif
-    [[maybe_unused]] const ssize_t written = write(fatal_fd, fatal_undo, static_cast<size_t>(fatal_undo_length));
-    tcsetattr(fatal_fd, TCSANOW, &fatal_termios);
+    [[maybe_unused]] const ssize_t written = write(fatal_write_fd, fatal_undo, static_cast<size_t>(fatal_undo_length));
+    tcsetattr(fatal_input_fd, TCSANOW, &fatal_input_termios);
     if (fatal_output_fd >= 0) tcsetattr(fatal_output_fd, TCSANOW, &fatal_output_termios);
+    if (fatal_flags_fd >= 0) fcntl(fatal_flags_fd, F_SETFL, fatal_flags);
   }
   // Blocked while this handler runs, so it is delivered, by the default
   // action, as soon as the handler returns.
@@ -220,8 +226,9 @@ Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
   int keyboard_type = 0;
   on_linux_console_ = ioctl(out_, KDGKBTYPE, &keyboard_type) == 0;
 #endif
-  fatal_fd = write_fd_;
-  fatal_termios = original_;
+  fatal_write_fd = write_fd_;
+  fatal_input_fd = in_;
+  fatal_input_termios = original_;
   fatal_output_fd = separate_output_ ? out_ : -1;
   fatal_output_termios = output_original_;
 }
@@ -245,6 +252,7 @@ void Tty::set_modes(int fd, const termios& modes) { tcsetattr(fd, TCSANOW, &mode
 void Tty::take_modes() {
   set_modes(in_, raw_mode_of(original_));
   if (separate_output_) set_modes(out_, raw_output_of(output_original_));
+  write_without_blocking();
   modes_taken_ = true;
   fatal_armed = 1;
 }
@@ -254,7 +262,27 @@ void Tty::give_modes_back() {
   fatal_armed = 0;
   set_modes(in_, original_);
   if (separate_output_) set_modes(out_, output_original_);
+  write_as_found();
   modes_taken_ = false;
+}
+
+// Where the output terminal could not be opened again, the descriptor the
+// shell shares is made non-blocking, only while the program has the
+// terminal: the shell must find its flags as they were whenever it has it.
+void Tty::write_without_blocking() {
+  if (write_fd_ != out_) return;
+  const int flags = fcntl(out_, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0 || fcntl(out_, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  found_output_flags_ = flags;
+  fatal_flags = flags;
+  fatal_flags_fd = out_;
+}
+
+void Tty::write_as_found() {
+  if (found_output_flags_ < 0) return;
+  fatal_flags_fd = -1;
+  fcntl(out_, F_SETFL, found_output_flags_);
+  found_output_flags_ = -1;
 }
 
 void Tty::set_fatal_undo(std::string_view bytes) {
@@ -274,9 +302,15 @@ void Tty::drain_wakeups() {
 
 bool Tty::ending() const { return terminate_pending.load() != 0 || lost_pending.load() != 0; }
 
+// A signal noted whose wake-up a wait elsewhere (a write, the last read)
+// may have emptied from the pipe.
+bool Tty::signal_pending() const {
+  return ending() || resize_pending.load() != 0 || suspend_pending.load() != 0 || resume_pending.load() != 0;
+}
+
 Tty::Events Tty::wait(Clock::time_point deadline) {
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
-  const int ready = poll(watched, 2, ending() ? 0 : milliseconds_until(deadline));
+  const int ready = poll(watched, 2, signal_pending() ? 0 : milliseconds_until(deadline));
   Events events;
   events.lost = ready < 0 && errno != EINTR;
   if (ready > 0) {
@@ -299,31 +333,38 @@ std::optional<std::size_t> Tty::read(char* bytes, std::size_t capacity) {
   return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
-std::size_t Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
-  if (ending()) return 0;
+std::optional<std::size_t> Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
+  if (ending()) return std::nullopt;
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
-  if (poll(watched, 2, milliseconds_until(deadline)) <= 0 || !(watched[0].revents & POLLIN)) return 0;
-  const ssize_t count = ::read(in_, bytes, capacity);
-  return count < 0 ? 0 : static_cast<std::size_t>(count);
+  if (poll(watched, 2, milliseconds_until(deadline)) <= 0) return 0;
+  // Emptied, or the pipe would wake every wait after this one at once.
+  if (watched[1].revents & POLLIN) drain_wakeups();
+  if (ending()) return std::nullopt;
+  if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+  return read(bytes, capacity);
 }
 
-bool Tty::write_all(std::string_view bytes) {
+Tty::Written Tty::write_all(std::string_view& bytes, WhenFull when_full) {
   while (!bytes.empty()) {
     const ssize_t written = write(write_fd_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      if (ending()) return true;
-    } else if (written < 0 && errno == EAGAIN) {
-      if (ending()) return true;
-      // Waits for room, or for a signal that may end the program.
-      pollfd watched[2] = {{write_fd_, POLLOUT, 0}, {wakeup_pipe[0], POLLIN, 0}};
-      if (poll(watched, 2, -1) > 0 && (watched[1].revents & POLLIN)) drain_wakeups();
-    } else {
-      return false;
+      continue;
     }
+    if (written == 0 || (errno != EINTR && errno != EAGAIN)) return Written::lost;
+    if (ending() || when_full == WhenFull::drop) {
+      bytes = {};
+      return Written::all;
+    }
+    if (errno == EINTR) continue;
+    // Waits for room, for a signal that may end the program, or for input.
+    const bool watch_input = when_full == WhenFull::wait_unless_input;
+    pollfd watched[3] = {{write_fd_, POLLOUT, 0}, {wakeup_pipe[0], POLLIN, 0}, {watch_input ? in_ : -1, POLLIN, 0}};
+    if (poll(watched, 3, -1) <= 0) continue;
+    if (watched[1].revents & POLLIN) drain_wakeups();
+    if (watched[2].revents & (POLLIN | POLLHUP | POLLERR)) return Written::stopped;
   }
-  return true;
+  return Written::all;
 }
 
 void Tty::stop() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -60,21 +61,35 @@ class Tty {
   };
 
   // Waits until input, a signal or `deadline` (forever when it is max()).
-  // Returns at once while a terminating signal or the loss is pending.
+  // Returns at once while a signal is noted and not yet reported, or a
+  // terminating signal or the loss is pending.
   Events wait(Clock::time_point deadline);
 
   // Reads what has arrived into `bytes`: how many bytes (0 when nothing was
   // there), or nothing when the terminal went away.
   std::optional<std::size_t> read(char* bytes, std::size_t capacity);
-  // Reads what arrives until `deadline`, for at most one wait; nothing once
-  // the program is ending by a signal.
-  std::size_t read_until(char* bytes, std::size_t capacity, Clock::time_point deadline);
+  // Reads what arrives until `deadline`, for at most one wait: how many
+  // bytes (0 when the deadline passed or a signal came meanwhile, whose
+  // flags stay for the next wait), or nothing once the program is ending by
+  // a signal or the terminal went away.
+  std::optional<std::size_t> read_until(char* bytes, std::size_t capacity, Clock::time_point deadline);
 
-  // Writes all of `bytes`, waiting while the terminal takes no more; false
-  // when the terminal is gone. Once a terminating signal has come it writes
-  // only what the terminal takes at once and drops the rest, so a terminal
-  // that stopped reading cannot keep the program from ending.
-  bool write_all(std::string_view bytes);
+  // What a write does while the terminal takes no more.
+  enum class WhenFull : std::uint8_t {
+    wait,               // waits for room
+    wait_unless_input,  // waits for room, but stops when input arrives
+    drop,               // drops what is left: the program is ending
+  };
+  enum class Written : std::uint8_t {
+    all,      // written, or dropped as asked for
+    stopped,  // input arrived; `bytes` holds what is left to write
+    lost,     // the terminal is gone
+  };
+  // Writes `bytes`, taking what was written off their front. Once a
+  // terminating signal has come, whatever `when_full` says, it writes only
+  // what the terminal takes at once and drops the rest, so a terminal that
+  // stopped reading cannot keep the program from ending.
+  Written write_all(std::string_view& bytes, WhenFull when_full);
 
   // Stops the program the way the terminal's suspend key does, with the
   // modes already given back; returns once it runs again, or at once when
@@ -92,16 +107,21 @@ class Tty {
 
  private:
   void set_modes(int fd, const termios& modes);
+  void write_without_blocking();
+  void write_as_found();
   // Empties the wake-up pipe; the flags the handlers set stay.
   void drain_wakeups();
   bool ending() const;
+  bool signal_pending() const;
 
   int in_;
   int out_;
   // Where the output is written: the output terminal opened again without
   // blocking, so a write never waits where a signal cannot end it; `out_`
-  // itself when it cannot be opened again.
+  // itself when it cannot be opened again, made non-blocking while the
+  // modes are taken.
   int write_fd_;
+  int found_output_flags_ = -1;   // `out_`'s file status flags while changed
   bool separate_output_ = false;  // output goes to another terminal
   termios original_{};
   termios output_original_{};

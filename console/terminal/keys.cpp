@@ -11,6 +11,21 @@ namespace {
 using key::Code;
 
 constexpr unsigned char esc_byte = 0x1B;
+constexpr unsigned char bel_byte = 0x07;
+constexpr unsigned char del_byte = 0x7F;  // what most terminals send for Backspace
+
+// The C1 controls a terminal may send in their 8-bit form: single bytes
+// for ESC and the byte 0x40 below them.
+namespace c1 {
+constexpr unsigned char ss3 = 0x8F;  // ESC O
+constexpr unsigned char dcs = 0x90;  // ESC P
+constexpr unsigned char sos = 0x98;  // ESC X
+constexpr unsigned char csi = 0x9B;  // ESC [
+constexpr unsigned char st = 0x9C;   // ESC backslash
+constexpr unsigned char osc = 0x9D;  // ESC ]
+constexpr unsigned char pm = 0x9E;   // ESC ^
+constexpr unsigned char apc = 0x9F;  // ESC _
+}  // namespace c1
 
 // Longer than anything a terminal sends for a key or a reply; the bytes of a
 // longer sequence are skipped up to its end.
@@ -41,7 +56,6 @@ Code control_byte_code(unsigned char byte) {
 
 // What an ASCII byte other than ESC means on its own.
 Code ascii_code(unsigned char byte) {
-  constexpr unsigned char del_byte = 0x7F;  // what most terminals send for Backspace
   if (byte == del_byte) return key::backspace;
   if (byte < 0x20) return control_byte_code(byte);
   return keyboard::code_of_character(static_cast<char>(byte));
@@ -341,6 +355,23 @@ bool is_inner_sequence_byte(unsigned char byte) { return byte >= 0x20 && byte <=
 
 bool is_utf8_lead(unsigned char byte) { return byte >= 0xC2 && byte <= 0xF4; }
 
+// The final bytes of ESC P, ESC ], ESC X, ESC ^ and ESC _: DCS, OSC, SOS, PM
+// and APC, each opening a string that ST or BEL ends.
+bool opens_string(unsigned char byte) {
+  return byte == 'P' || byte == ']' || byte == 'X' || byte == '^' || byte == '_';
+}
+
+bool opens_string_in_8_bits(unsigned char byte) {
+  return byte == c1::dcs || byte == c1::osc || byte == c1::sos || byte == c1::pm || byte == c1::apc;
+}
+
+// What no string holds, and terminals end one at: the C0 controls but BEL
+// and ESC (CAN and SUB among them), DEL, and the C1 controls but ST.
+bool breaks_string(unsigned char byte) {
+  if (byte == bel_byte || byte == esc_byte) return false;
+  return byte < 0x20 || byte == del_byte || (byte >= 0x80 && byte <= 0x9F && byte != c1::st);
+}
+
 bool is_utf8_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 std::size_t utf8_length(unsigned char lead) {
@@ -367,7 +398,7 @@ void KeyDecoder::expire(Clock::time_point now, std::vector<Decoded>& out) {
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && string_ == String::none) return std::nullopt;
   const Clock::time_point timeout = last_byte_at_ + esc_timeout_;
   if (answer_due_ && may_start_answer()) return std::max(timeout, *answer_due_);
   return timeout;
@@ -381,7 +412,9 @@ bool KeyDecoder::holding_answer() const {
 bool KeyDecoder::may_start_answer() const { return pending_ == "\x1b" || pending_ == "\x1b[" || holding_answer(); }
 
 void KeyDecoder::decode_byte(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
-  if (pending_.empty()) {
+  if (string_ != String::none) {
+    continue_string(byte, now, out);
+  } else if (pending_.empty()) {
     start(byte, now, out);
   } else if (static_cast<unsigned char>(pending_[0]) != esc_byte) {
     continue_character(byte, now, out);
@@ -398,12 +431,27 @@ void KeyDecoder::start(unsigned char byte, Clock::time_point now, std::vector<De
   } else if (byte < 0x80) {
     emit(out, ascii_code(byte));
   } else {
-    emit(out, key::foreign_character);  // a byte no character starts with
+    start_in_8_bits(byte, now, out);
+  }
+}
+
+// A byte from 0x80 that starts no UTF-8 character: no text, so the C1
+// controls that open sequences mean what their ESC forms do.
+void KeyDecoder::start_in_8_bits(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
+  if (byte == c1::csi || byte == c1::ss3) {
+    hold(esc_byte, now);
+    hold(byte == c1::csi ? '[' : 'O', now);
+    eight_bit_ = true;
+  } else if (opens_string_in_8_bits(byte)) {
+    string_ = String::text;
+    last_byte_at_ = now;
+  } else if (byte != c1::st) {  // a lone ST ends a string already dropped
+    emit(out, key::foreign_character);
   }
 }
 
 void KeyDecoder::continue_escape(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
-  if (byte == '[' || byte == 'O') {
+  if (byte == '[' || byte == 'O' || opens_string(byte)) {
     hold(byte, now);
     return;
   }
@@ -418,6 +466,10 @@ void KeyDecoder::continue_escape(unsigned char byte, Clock::time_point now, std:
 }
 
 void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
+  if (opens_string(static_cast<unsigned char>(pending_[1]))) {
+    open_string(byte, now, out);
+    return;
+  }
   // The Linux console sends F1..F5 as ESC [ [ A..E: here '[' is no final byte.
   const bool opens_linux_function_key = pending_ == "\x1b[" && byte == '[';
   if (is_final_byte(byte) && !opens_linux_function_key) {
@@ -443,6 +495,54 @@ void KeyDecoder::continue_character(unsigned char byte, Clock::time_point now, s
     clear();
     emit(out, key::foreign_character);
   }
+}
+
+// ESC P and the others held, and the byte after them: the string begins,
+// unless that byte cannot be in one, when ESC and the letter were Alt and
+// a key typed together.
+void KeyDecoder::open_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
+  if (breaks_string(byte)) {
+    resolve_held(out);
+    start(byte, now, out);
+    return;
+  }
+  clear();
+  string_ = String::text;
+  continue_string(byte, now, out);
+}
+
+// Inside a string every byte is dropped as it comes, so one of any length
+// costs nothing. ESC is the start of ST, or else ends the string and begins
+// a sequence; a byte no string holds ends it and is decoded on its own.
+void KeyDecoder::continue_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
+  last_byte_at_ = now;
+  if (string_ == String::escape) {
+    end_string();
+    if (byte == '\\') return;
+    hold(esc_byte, now);
+    continue_escape(byte, now, out);
+    return;
+  }
+  if (string_character_left_ > 0 && is_utf8_continuation(byte)) {
+    --string_character_left_;  // inside a character, 0x9C is no ST
+    return;
+  }
+  string_character_left_ = 0;
+  if (byte == esc_byte) {
+    string_ = String::escape;
+  } else if (byte == bel_byte || byte == c1::st) {
+    end_string();
+  } else if (breaks_string(byte)) {
+    end_string();
+    start(byte, now, out);
+  } else if (is_utf8_lead(byte)) {
+    string_character_left_ = static_cast<std::uint8_t>(utf8_length(byte) - 1);
+  }
+}
+
+void KeyDecoder::end_string() {
+  string_ = String::none;
+  string_character_left_ = 0;
 }
 
 void KeyDecoder::hold(unsigned char byte, Clock::time_point now) {
@@ -472,6 +572,10 @@ void KeyDecoder::finish_sequence(unsigned char final_byte, std::vector<Decoded>&
 // What the held bytes mean when nothing more comes to complete them, whether
 // time ran out or a byte arrived that cannot continue them.
 void KeyDecoder::resolve_held(std::vector<Decoded>& out) {
+  if (string_ != String::none) {
+    end_string();  // a string cut short, which is no key
+    return;
+  }
   if (holding_answer()) {
     clear();  // the rest of an answer, which is no key
     return;
@@ -481,8 +585,8 @@ void KeyDecoder::resolve_held(std::vector<Decoded>& out) {
     code = key::foreign_character;
   } else if (pending_.size() == 1) {
     code = key::esc;
-  } else if (pending_.size() == 2) {
-    code = alt_byte_code(static_cast<unsigned char>(pending_[1]));  // Alt-[ or Alt-O
+  } else if (pending_.size() == 2 && !eight_bit_) {
+    code = alt_byte_code(static_cast<unsigned char>(pending_[1]));  // Alt-[, Alt-O, Alt-P...
   }
   clear();
   emit(out, code);
@@ -491,6 +595,7 @@ void KeyDecoder::resolve_held(std::vector<Decoded>& out) {
 void KeyDecoder::clear() {
   pending_.clear();
   overlong_ = false;
+  eight_bit_ = false;
 }
 
 }  // namespace console::terminal

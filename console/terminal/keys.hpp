@@ -34,6 +34,17 @@ struct Decoded {
 // is always consumed up to its final byte, and a byte that cannot continue
 // a sequence ends it and is then decoded on its own, so no key is lost.
 //
+// String controls (DCS, OSC, SOS, PM and APC: ESC P, ESC ], ESC X, ESC ^
+// and ESC _, up to ST or BEL) are never keys: their bytes are dropped as
+// they come, so a string of any length costs nothing. A byte that no string
+// holds (a control such as CR, CAN or SUB) ends one, as terminals end it,
+// and is decoded on its own; a pause of `esc_timeout` ends one too. So a
+// string never swallows a key typed after it. ESC P and the others alone
+// are Alt with P and the others, known once `esc_timeout` passes. Where no
+// UTF-8 character is under way, a byte from 0x80 is no text, and the C1
+// controls CSI, SS3, DCS, OSC, SOS, PM, APC and ST in their 8-bit form mean
+// what their ESC forms do.
+//
 // The terminal's answers to queries are never keys, whatever their length:
 // only the start of a sequence is kept, the rest is skipped to its final
 // byte. An answer's bytes may come in pieces over a slow link; while one is
@@ -71,6 +82,10 @@ class KeyDecoder {
   void continue_escape(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void continue_sequence(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void continue_character(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
+  void start_in_8_bits(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
+  void open_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
+  void continue_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
+  void end_string();
   void hold(unsigned char byte, Clock::time_point now);
   void finish_sequence(unsigned char final_byte, std::vector<Decoded>& out);
   void resolve_held(std::vector<Decoded>& out);
@@ -79,8 +94,14 @@ class KeyDecoder {
   void clear();
 
   std::chrono::milliseconds esc_timeout_;
-  std::string pending_;    // bytes of an unfinished sequence or UTF-8 character
-  bool overlong_ = false;  // the held sequence outgrew pending_; the rest is skipped
+  std::string pending_;     // bytes of an unfinished sequence or UTF-8 character
+  bool overlong_ = false;   // the held sequence outgrew pending_; the rest is skipped
+  bool eight_bit_ = false;  // the held sequence began with its C1 byte, not with ESC
+  // A string control being skipped, and in it, what is left of a UTF-8
+  // character.
+  enum class String : std::uint8_t { none, text, escape };
+  String string_ = String::none;
+  std::uint8_t string_character_left_ = 0;
   // The timeout runs from the latest held byte, so a sequence whose bytes
   // keep arriving stays alive however slowly the link delivers it.
   Clock::time_point last_byte_at_{};

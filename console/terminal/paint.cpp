@@ -96,25 +96,12 @@ void Renderer::repaint_from_blank(const Screen& screen, std::string& out) {
     return;
   }
   // Erasing shows the terminal's own background: it only clears what was
-  // there, and every cell is then written, blanks as blanks.
+  // there, and every cell of the screen is then written, blanks as blanks.
+  // Beyond the screen the terminal keeps its own background, so that what
+  // is sent does not grow with the terminal's size.
   out += ansi::reset_colours;
   out += ansi::erase_screen;
   shown_.forget();
-  paint_outside(out);
-}
-
-// Writes blanks on the screen's background beyond the 80x25 screen, where
-// erasing cannot paint it.
-void Renderer::paint_outside(std::string& out) {
-  for (int row = 1; row <= size_.rows; ++row) {
-    const int first = row <= rows ? columns + 1 : 1;
-    if (first > size_.columns) continue;
-    move_to(first, row, out);
-    set_background({light_gray, static_cast<std::uint8_t>(outside_bg_)}, out);
-    out.append(static_cast<std::size_t>(size_.columns - first + 1), ' ');
-    // Past the last column terminals differ in where the cursor is.
-    cursor_x_ = cursor_y_ = unknown_position;
-  }
 }
 
 void Renderer::show_notice(ConsoleSize size, std::string& out) {

@@ -26,9 +26,10 @@ class Renderer {
   explicit Renderer(RendererOptions options = {}) : options_(options) {}
 
   // Appends to `out` what brings the terminal to `screen`: the 80x25 screen
-  // at the top-left of a terminal at least that large (the rest cleared to
-  // the screen's background), or
-  // a short notice on a smaller one.
+  // at the top-left of a terminal at least that large, or a short notice on
+  // a smaller one. Beyond the screen the terminal is cleared, to the
+  // screen's background where erasing fills in colour, else to its own.
+  // What is sent never depends on how large the terminal is.
   void render(const Screen& screen, ConsoleSize size, std::string& out);
 
   // Forgets what the terminal shows (after a resize, or when another
@@ -47,7 +48,6 @@ class Renderer {
   enum class RowUpdate { done, erased_to_end };
 
   void repaint_from_blank(const Screen& screen, std::string& out);
-  void paint_outside(std::string& out);
   void show_notice(ConsoleSize size, std::string& out);
   int blank_tail_start(const Screen& screen) const;
   RowUpdate update_row(const Screen& screen, int row, int blank_tail, std::string& out);

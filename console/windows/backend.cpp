@@ -26,6 +26,14 @@ namespace {
 // How many input records one read takes; more wait for the next read.
 constexpr DWORD input_batch = 64;
 
+// A window resized without its buffer sends no event: while the notice
+// shows, the window is looked at this often for room.
+constexpr DWORD notice_look_ms = 100;
+
+constexpr const wchar_t* title = L"progresija";
+// A console's title is shorter than 64 KB.
+constexpr std::size_t longest_title = 32768;
+
 // A close, log-off or shut-down event ends the process as soon as its
 // handler returns, with no exit status of the program's own. The handler
 // holds on for this long instead (Windows allows about five seconds), while
@@ -109,19 +117,50 @@ void WindowsConsole::take_over() {
   SetConsoleMode(input_, (original_input_mode_ & kept) | ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT);
   SetConsoleCtrlHandler(on_control_event, TRUE);
   // A buffer smaller than the screen is made large enough where the
-  // console allows it; a smaller window shows the notice instead.
+  // console allows it, so that the window can be made large enough; until
+  // it is, the notice shows.
   const COORD size = original_.dwSize;
   if (size.X < columns || size.Y < rows)
-    SetConsoleScreenBufferSize(output_, COORD{std::max<SHORT>(size.X, columns), std::max<SHORT>(size.Y, rows)});
+    buffer_enlarged_ = SetConsoleScreenBufferSize(
+                           output_, COORD{std::max<SHORT>(size.X, columns), std::max<SHORT>(size.Y, rows)}) != FALSE;
+  // The title is changed only where the old one can be given back.
+  std::wstring found(longest_title, L'\0');
+  SetLastError(ERROR_SUCCESS);  // an empty title reads as 0 too
+  const DWORD length = GetConsoleTitleW(found.data(), static_cast<DWORD>(found.size()));
+  if (length > 0 || GetLastError() == ERROR_SUCCESS) {
+    found.resize(std::min<std::size_t>(length, found.size()));
+    original_title_ = std::move(found);
+    SetConsoleTitleW(title);
+  }
   taken_ = true;
 }
 
 void WindowsConsole::give_back() {
   if (!taken_) return;
   SetConsoleTextAttribute(output_, original_.wAttributes);
+  if (buffer_enlarged_) give_buffer_size_back();
+  if (original_title_) SetConsoleTitleW(original_title_->c_str());
   SetConsoleMode(input_, original_input_mode_);
   SetConsoleCtrlHandler(on_control_event, FALSE);
   taken_ = false;
+}
+
+// The buffer as large as it was found, or as the window is if someone made
+// the window larger meanwhile: a buffer wider than its window only adds a
+// scroll bar. The window keeps its size, moved into the buffer if it would
+// stick out.
+void WindowsConsole::give_buffer_size_back() {
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (!GetConsoleScreenBufferInfo(output_, &now)) return;
+  const SMALL_RECT window = now.srWindow;
+  const SHORT width = static_cast<SHORT>(window.Right - window.Left + 1);
+  const SHORT height = static_cast<SHORT>(window.Bottom - window.Top + 1);
+  const COORD size{std::max(original_.dwSize.X, width), std::max(original_.dwSize.Y, height)};
+  const SHORT left = std::min<SHORT>(window.Left, static_cast<SHORT>(size.X - width));
+  const SHORT top = std::min<SHORT>(window.Top, static_cast<SHORT>(size.Y - height));
+  const SMALL_RECT inside{left, top, static_cast<SHORT>(left + width - 1), static_cast<SHORT>(top + height - 1)};
+  SetConsoleWindowInfo(output_, TRUE, &inside);
+  SetConsoleScreenBufferSize(output_, size);
 }
 
 WindowsConsole::View WindowsConsole::read_view() const {
@@ -147,15 +186,20 @@ void WindowsConsole::present(const Screen& screen) {
                                           static_cast<SHORT>(view_.origin.Y + screen.cursor_row() - 1)});
 }
 
-// Fills the visible window in `attribute`, row by row: in a buffer wider
-// than the window, what lies beside it stays.
-void WindowsConsole::fill_view(WORD attribute) {
-  for (int row = 0; row < view_.size.rows; ++row) {
-    const COORD start{view_.origin.X, static_cast<SHORT>(view_.origin.Y + row)};
-    const DWORD length = static_cast<DWORD>(view_.size.columns);
+// Fills the visible window in `attribute`.
+void WindowsConsole::fill_view(WORD attribute) { fill_area(view_.origin, view_.size, attribute); }
+
+// Fills `size` cells from `origin` in `attribute`, row by row, as far as
+// the buffer goes: in a buffer wider than the area, what lies beside it
+// stays.
+void WindowsConsole::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
+  const int width = std::min(size.columns, view_.buffer.X - origin.X);
+  const int height = std::min(size.rows, view_.buffer.Y - origin.Y);
+  for (int row = 0; row < height && width > 0; ++row) {
+    const COORD start{origin.X, static_cast<SHORT>(origin.Y + row)};
     DWORD written = 0;
-    FillConsoleOutputCharacterW(output_, L' ', length, start, &written);
-    FillConsoleOutputAttribute(output_, attribute, length, start, &written);
+    FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(width), start, &written);
+    FillConsoleOutputAttribute(output_, attribute, static_cast<DWORD>(width), start, &written);
   }
 }
 
@@ -165,6 +209,7 @@ void WindowsConsole::repaint_whole(const Screen& screen) {
   fill_view(attribute_of(screen.cell(1, 1).colours));
   painter_.forget();
   shown_kind_ = Shown::screen;
+  screen_drawn_at_ = view_.origin;
 }
 
 void WindowsConsole::write_changed_cells(const Screen& screen) {
@@ -182,7 +227,11 @@ void WindowsConsole::write_run(const RowPaint& run) {
   if (!WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area)) lost_ = true;
 }
 
+// The notice on the console's own colours, with nothing of the screen left
+// beside it where the buffer is wider or taller than the window.
 void WindowsConsole::show_notice() {
+  if (screen_drawn_at_) fill_area(*screen_drawn_at_, ConsoleSize{columns, rows}, original_.wAttributes);
+  screen_drawn_at_.reset();
   fill_view(original_.wAttributes);
   const std::array<std::string, 2> notice = too_small_notice(view_.size);
   for (std::size_t line = 0; line < notice.size(); ++line) {
@@ -195,20 +244,36 @@ void WindowsConsole::show_notice() {
   shown_kind_ = Shown::notice;
 }
 
+// While the notice shows, nothing goes on: keys are collected, and once the
+// window has room the screen shows again.
+void WindowsConsole::wait_until_shown(KeyBuffer& keys) {
+  while (!screen_shown()) {
+    wait_once(keys, notice_look_ms);
+    if (last_screen_) present(*last_screen_);
+  }
+}
+
 void WindowsConsole::poll_keys(const Screen& screen, KeyBuffer& keys) {
   // What was written shows before the keyboard is looked at, even when keys
   // typed ahead mean the program never waits.
   present(screen);
+  wait_until_shown(keys);
   wait_once(keys, 0);
+  wait_until_shown(keys);
 }
 
 void WindowsConsole::wait_for_key(const Screen& screen, KeyBuffer& keys) {
   present(screen);
-  while (keys.empty()) wait_once(keys, INFINITE);
+  wait_until_shown(keys);
+  while (keys.empty()) {
+    wait_once(keys, INFINITE);
+    wait_until_shown(keys);
+  }
 }
 
 void WindowsConsole::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
   present(screen);
+  wait_until_shown(keys);
   const auto end = Clock::now() + duration;
   if (tone_hz_ != 0 && duration.count() == 0) {
     // A tone for no time is the bell: the console's own, where the console
@@ -228,6 +293,7 @@ void WindowsConsole::sleep_for(const Screen& screen, KeyBuffer& keys, std::chron
     wait_once(keys, static_cast<DWORD>(left.count()));
   }
   wait_once(keys, 0);
+  wait_until_shown(keys);
 }
 
 void WindowsConsole::finish(const Screen& screen) {

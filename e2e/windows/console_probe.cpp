@@ -2,15 +2,20 @@
 // reads what a console really holds, since wine's terminal bridge draws
 // some colours wrongly while the console buffer has them right.
 //
-//   console_probe run DIR PROGRAM   runs PROGRAM in this console, noting its
-//                                   process id (DIR/pid), the console's modes
-//                                   and colours before and after (DIR/before,
-//                                   DIR/after), its exit status (DIR/status)
-//                                   and the console once it has ended
-//                                   (DIR/final.text, .attr)
+//   console_probe run DIR PROGRAM [COLUMNS ROWS]
+//                                   runs PROGRAM in this console, made
+//                                   COLUMNS x ROWS first if given, noting its
+//                                   process id (DIR/pid), the console's modes,
+//                                   colours, size and title before and after
+//                                   (DIR/before, DIR/after), its exit status
+//                                   (DIR/status) and the console once it has
+//                                   ended (DIR/final.text, .attr)
 //   console_probe dump PID FILE     attaches to the console of process PID
 //                                   and writes its window: FILE.text,
-//                                   FILE.attr
+//                                   FILE.attr, and its title: FILE.title
+//   console_probe resize PID COLUMNS ROWS
+//                                   attaches to the console of process PID
+//                                   and makes it COLUMNS x ROWS
 //
 // A dump holds the 25 rows of 80 cells from the window's top-left:
 // FILE.text the characters as UTF-8 (trailing blanks kept), FILE.attr each
@@ -49,6 +54,15 @@ HANDLE open_console_output() {
                      OPEN_EXISTING, 0, nullptr);
 }
 
+// The console window's title, as UTF-8.
+std::string console_title() {
+  std::array<wchar_t, 1024> title{};
+  const DWORD length = GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+  std::string text;
+  for (DWORD i = 0; i < length; ++i) text += utf8_of(title[i]);
+  return text;
+}
+
 HANDLE open_console_input() {
   return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                      OPEN_EXISTING, 0, nullptr);
@@ -79,16 +93,19 @@ bool dump_console(const std::string& file) {
                 info.dwCursorPosition.Y - info.srWindow.Top + 1);
   attributes += cursor;
   CloseHandle(output);
-  return write_file(file + ".text", text) && write_file(file + ".attr", attributes);
+  return write_file(file + ".text", text) && write_file(file + ".attr", attributes) &&
+         write_file(file + ".title", console_title() + "\n");
 }
 
-int dump(DWORD pid, const std::string& file) {
+// Runs `act` on the console of process `pid`: 0 when it did what it should.
+template <typename Act>
+int on_console_of(DWORD pid, Act act) {
   FreeConsole();
   for (DWORD attempt = 0; attempt < attach_tries; ++attempt) {
     if (AttachConsole(pid)) {
-      const bool dumped = dump_console(file);
+      const bool done = act();
       FreeConsole();
-      return dumped ? 0 : 1;
+      return done ? 0 : 1;
     }
     Sleep(attach_retry_ms);
   }
@@ -96,8 +113,9 @@ int dump(DWORD pid, const std::string& file) {
   return 1;
 }
 
-// The console's modes, colours and cursor shape: what a program must leave
-// as it found them.
+// The console's modes, colours, cursor shape, sizes and title: what a
+// program must leave as it found them. The window's place in the buffer is
+// left out: it follows the cursor, which a program leaves below its screen.
 std::string console_state() {
   const HANDLE input = open_console_input();
   const HANDLE output = open_console_output();
@@ -110,12 +128,27 @@ std::string console_state() {
   GetConsoleCursorInfo(output, &cursor);
   CloseHandle(input);
   CloseHandle(output);
-  char text[160];
-  std::snprintf(text, sizeof text, "input mode %lx\noutput mode %lx\nattribute %x\ncursor size %lu visible %d\n",
-                static_cast<unsigned long>(input_mode), static_cast<unsigned long>(output_mode),
-                static_cast<unsigned>(info.wAttributes), static_cast<unsigned long>(cursor.dwSize),
-                cursor.bVisible ? 1 : 0);
-  return text;
+  char text[320];
+  std::snprintf(
+      text, sizeof text,
+      "input mode %lx\noutput mode %lx\nattribute %x\ncursor size %lu visible %d\nbuffer %dx%d\nwindow %dx%d\n",
+      static_cast<unsigned long>(input_mode), static_cast<unsigned long>(output_mode),
+      static_cast<unsigned>(info.wAttributes), static_cast<unsigned long>(cursor.dwSize), cursor.bVisible ? 1 : 0,
+      info.dwSize.X, info.dwSize.Y, info.srWindow.Right - info.srWindow.Left + 1,
+      info.srWindow.Bottom - info.srWindow.Top + 1);
+  return text + ("title " + console_title() + "\n");
+}
+
+// Makes the console's buffer and window `columns` x `rows`: the window
+// first where it shrinks, the buffer first where it grows.
+bool resize_console(SHORT columns, SHORT rows) {
+  const HANDLE output = open_console_output();
+  const SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+  SetConsoleWindowInfo(output, TRUE, &window);
+  const bool resized =
+      SetConsoleScreenBufferSize(output, COORD{columns, rows}) && SetConsoleWindowInfo(output, TRUE, &window);
+  CloseHandle(output);
+  return resized;
 }
 
 // Ctrl-C and Ctrl-Break reach every process of the console; the program
@@ -124,6 +157,7 @@ BOOL WINAPI keep_running(DWORD event) { return event == CTRL_C_EVENT || event ==
 
 int run(const std::string& dir, const wchar_t* program) {
   SetConsoleCtrlHandler(keep_running, TRUE);
+  SetConsoleTitleW(L"console_probe");
   if (!write_file(dir + "/before", console_state())) return 1;
   std::wstring command = L"\"" + std::wstring(program) + L"\"";
   STARTUPINFOW startup{};
@@ -154,9 +188,22 @@ int main() {
     for (const wchar_t* c = wide; *c; ++c) text += utf8_of(*c);
     return text;
   };
-  if (arguments && count == 4 && std::wcscmp(arguments[1], L"run") == 0) return run(narrow(arguments[2]), arguments[3]);
-  if (arguments && count == 4 && std::wcscmp(arguments[1], L"dump") == 0)
-    return dump(static_cast<DWORD>(std::wcstoul(arguments[2], nullptr, 10)), narrow(arguments[3]));
-  std::fprintf(stderr, "usage: console_probe run DIR PROGRAM | dump PID FILE\n");
+  const auto is = [&](const wchar_t* command, int arguments_after) {
+    return arguments && count == arguments_after + 2 && std::wcscmp(arguments[1], command) == 0;
+  };
+  const auto number = [&](int k) { return static_cast<SHORT>(std::wcstol(arguments[k], nullptr, 10)); };
+  if (is(L"run", 4)) {
+    if (!resize_console(number(4), number(5))) {
+      std::fprintf(stderr, "console_probe: cannot make the console %dx%d\n", number(4), number(5));
+      return 1;
+    }
+    return run(narrow(arguments[2]), arguments[3]);
+  }
+  if (is(L"run", 2)) return run(narrow(arguments[2]), arguments[3]);
+  const auto pid = [&] { return static_cast<DWORD>(std::wcstoul(arguments[2], nullptr, 10)); };
+  if (is(L"dump", 2)) return on_console_of(pid(), [&] { return dump_console(narrow(arguments[3])); });
+  if (is(L"resize", 3)) return on_console_of(pid(), [&] { return resize_console(number(3), number(4)); });
+  std::fprintf(stderr,
+               "usage: console_probe run DIR PROGRAM [COLUMNS ROWS] | dump PID FILE | resize PID COLUMNS ROWS\n");
   return 2;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows edition end to end under wine, in one of wine's two console
 # hosts: the menu in both colour forms, the worked examples, a typing
-# mistake, the beep, Esc and Ctrl-C; in wineconsole, whose key events are
-# exact, also a resize, the grey keys and the keypad.
+# mistake, the beep, Esc and Ctrl-C, the title, a console too small and its
+# size given back; in wineconsole, whose key events are exact, also a
+# resize of the window, the grey keys and the keypad.
 #
 # Usage: console_test.sh tmux|wineconsole PROGRESIJA_EXE CONSOLE_PROBE_EXE
 source "$(dirname "$0")/lib.sh" "$@"
@@ -31,16 +32,47 @@ send_keys Esc
 expect_end 0
 expect_left_on_screen "menu left in place" "$(example_screen "menu in colour")"
 
+notice="progresija needs a terminal of 80x25 or more."
+
+test_case "the console is titled progresija while the program runs, and given its title back"
+start_program
+expect_screen "menu" "$(example_screen menu)"
+expect_eq "title" "$(console_title)" "progresija"
+send_keys Esc
+expect_end 0
+
+test_case "a console 70 columns wide shows the notice and gets its size back"
+start_program 70 25
+expect_screen "notice" "$(printf '%s\nThis one is 70x25.' "$notice")"
+send_keys Ctrl-C
+expect_end 130
+
+test_case "while the console is too small keys wait, and act once the screen shows"
+start_program 70 25
+expect_screen "notice" "$(printf '%s\nThis one is 70x25.' "$notice")"
+send_keys x a
+sleep 1
+expect_eq "beeps at the notice" "$(beeps)" 0
+expect_eq "the notice still, nothing else" "$(screen_text)" "$(printf '%s\nThis one is 70x25.' "$notice")"
+resize_console 80 25
+expect_beeps 1
+wait_until "$WAIT_SECONDS" screen_has "Ievadiet A1:" || fail "the a typed at the notice did not start formula a"
+send_keys Ctrl-C
+expect_end 130 resized
+
 if [ "$HOST" == wineconsole ]; then
-  test_case "a window too small shows the notice until it is enlarged"
+  test_case "a window too small shows the notice alone until it is enlarged"
   start_program
   expect_screen "menu" "$(example_screen menu)"
   resize_window 400 200
-  wait_until "$WAIT_SECONDS" screen_has "progresija needs a terminal of 80x25 or more." || fail "no notice"
+  wait_until "$WAIT_SECONDS" screen_has "$notice" || fail "no notice"
+  # Beside the window, where the buffer goes on, nothing of the menu stays.
+  expect_eq "the notice alone" "$(screen_text | sed -E 's/^This one is [0-9]+x[0-9]+\.$/This one is .../')" \
+    "$(printf '%s\nThis one is ...' "$notice")"
   resize_window 700 460
   expect_screen "menu after the resize" "$(example_screen menu)"
   send_keys Esc
-  expect_end 0
+  expect_end 0 resized
 
   test_case "a grey key beeps at the menu, and the keypad answers the prompts"
   start_program

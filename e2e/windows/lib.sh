@@ -54,14 +54,16 @@ stop_program() {
   return 0
 }
 
-# Starts the program in a fresh 80x25 console of the host, through the
-# probe, with its calls to Beep traced into RUN/relay.
+# Starts the program in a fresh console of the host, 80x25 or COLUMNS x
+# ROWS, through the probe, with its calls to Beep traced into RUN/relay.
 start_program() {
   stop_program
   RUNS=$((RUNS + 1))
   RUN="$WORK/run$RUNS"
   mkdir -p "$RUN"
-  local command="WINEDEBUG=-all,+relay wine '$PROBE' run '$RUN' '$PROGRAM' 2>'$RUN/relay'"
+  local size=""
+  [ $# -eq 2 ] && size=" $1 $2"
+  local command="WINEDEBUG=-all,+relay wine '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay'"
   case "$HOST" in
     tmux)
       # A fresh socket each time: a server still shutting down removes its
@@ -73,7 +75,7 @@ start_program() {
       tmux_ send-keys -t e2e "$command" Enter
       ;;
     wineconsole)
-      bash -c "WINEDEBUG=-all,+relay wineconsole '$PROBE' run '$RUN' '$PROGRAM' 2>'$RUN/relay' >/dev/null" &
+      bash -c "WINEDEBUG=-all,+relay wineconsole '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay' >/dev/null" &
       wait_until "$WAIT_SECONDS" find_console_window || { fail "no console window"; return 1; }
       xdotool windowfocus --sync "$CONSOLE_WINDOW" >/dev/null 2>&1
       ;;
@@ -81,8 +83,9 @@ start_program() {
   wait_until "$WAIT_SECONDS" test -s "$RUN/pid" || fail "the program did not start"
 }
 
+# The window is named after the probe until the program names it.
 find_console_window() {
-  CONSOLE_WINDOW=$(xdotool search --name 'console_probe' 2>/dev/null | head -n 1)
+  CONSOLE_WINDOW=$(xdotool search --name 'console_probe|progresija' 2>/dev/null | head -n 1)
   [ -n "$CONSOLE_WINDOW" ]
 }
 
@@ -126,8 +129,15 @@ resize_window() {
   xdotool windowfocus --sync "$CONSOLE_WINDOW" >/dev/null 2>&1
 }
 
-# Dumps the console's window into WORK/NAME.text and WORK/NAME.attr.
+# Makes the console COLUMNS x ROWS, buffer and window, as a user may.
+resize_console() { WINEDEBUG=-all wine "$PROBE" resize "$(cat "$RUN/pid")" "$1" "$2" >/dev/null 2>&1; }
+
+# Dumps the console's window into WORK/NAME.text, WORK/NAME.attr and
+# WORK/NAME.title.
 dump() { WINEDEBUG=-all wine "$PROBE" dump "$(cat "$RUN/pid")" "$WORK/$1" >/dev/null 2>&1; }
+
+# The console's title while the program runs.
+console_title() { dump title && cat "$WORK/title.title"; }
 
 # The 25 rows of the screen without their trailing blanks.
 screen_text() {
@@ -180,12 +190,15 @@ expect_beeps() {
 }
 
 # Waits for the program to end; checks its exit status and that the console
-# has its modes, colours and cursor back.
+# has its modes, colours, cursor, sizes and title back; with "resized", the
+# test changed the sizes itself, and they are left out.
 expect_end() {
-  local status=$1
+  local status=$1 left_out='^$'
+  [ "${2:-}" == resized ] && left_out='^(buffer|window) '
   wait_until "$WAIT_SECONDS" test -s "$RUN/status" || { fail "the program did not end"; return; }
   expect_eq "exit status" "$(cat "$RUN/status")" "$status"
-  expect_eq "console state after the program" "$(cat "$RUN/after")" "$(cat "$RUN/before")"
+  expect_eq "console state after the program" "$(grep -Ev "$left_out" "$RUN/after")" \
+    "$(grep -Ev "$left_out" "$RUN/before")"
 }
 
 # Whether the console, once the program had ended, still showed the rows

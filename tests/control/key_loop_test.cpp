@@ -1,6 +1,9 @@
 // The key loop: which keys run what, when it beeps, and how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "console/headless/backend.hpp"
 #include "control/menu.hpp"
 #include "control/program.hpp"
@@ -113,6 +116,60 @@ TEST_F(KeyLoop, EachFormulaKeyRunsItsScreenAndThenBeeps) {
     EXPECT_EQ(keys.tones()[0].hz, 1000u);
     EXPECT_EQ(keys.tones()[0].length, milliseconds(200));
   }
+}
+
+// A PC's keyboard held 15 keys, so an Esc typed after any run of keys at
+// the menu, each beeping for 200 ms, took effect within 3 s. So it does
+// here, however many keys come before it: pasted, or a key held down.
+TEST_F(KeyLoop, AnEscAfterAnyRunOfKeysAtTheMenuTakesEffectWithinThreeSeconds) {
+  struct Case {
+    const char* name;
+    int keys;
+    milliseconds apart;  // between one key and the next
+  };
+  const Case cases[] = {
+      {"15 pasted", 15, milliseconds(0)},
+      {"16 pasted", 16, milliseconds(0)},
+      {"50 pasted", 50, milliseconds(0)},
+      {"16000 pasted", 16000, milliseconds(0)},
+      {"a key held down for 6 s", 180, milliseconds(33)},
+  };
+  constexpr key::Code x = 0x2D78;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessBackend keys;
+    console::Console console(keys);
+    milliseconds at(0);
+    for (int k = 0; k < c.keys; ++k, at += c.apart) keys.type(x, at);
+    keys.type(key::esc, at);
+    EXPECT_EQ(run_program(console), 0);
+    EXPECT_LE(keys.now() - at, milliseconds(3000)) << "from the Esc to the end";
+    // A buffer of 15 keys holds 14 before the Esc.
+    EXPECT_GE(keys.tones().size(), std::min<std::size_t>(c.keys, 14)) << "the keys before the Esc beep";
+    EXPECT_TRUE(keys.script_done());
+  }
+}
+
+// Keys the menu acts on are never dropped, nor what follows them: a
+// formula's numbers typed ahead behind a run of other keys still answer its
+// prompts, and a prompt still takes a line of 255 characters.
+TEST_F(KeyLoop, KeysTypedAheadForAFormulaAreKeptBehindAnyRun) {
+  constexpr key::Code x = 0x2D78;
+  for (int k = 0; k < 40; ++k) keyboard.type(x);
+  keyboard.type(key::a);
+  keyboard.type_text(std::string(300, '1') + "\r5 9\r");
+  keyboard.type(key::esc);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(con.screen().row_text(1).substr(0, 45), "          Formula -  Sn = ( A1 + An ) : 2 * n");
+  std::string text;
+  for (int row = 1; row <= console::rows; ++row) text += con.screen().row_text(row);
+  std::size_t longest = 0;
+  for (std::size_t run = 0, at = 0; at < text.size(); ++at) {
+    run = text[at] == '1' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_EQ(longest, console::Console::line_capacity) << "the line typed at A1's prompt";
+  EXPECT_LE(keyboard.tones().size(), 15u + 2u) << "at most 15 keys before a, then the line's bell and a's beep";
 }
 
 TEST(KeyLoopPeeks, EscArrivingBetweenTheTwoPeeksIsAnOrdinaryKey) {

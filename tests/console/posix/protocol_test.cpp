@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/posix/backend.hpp"
 #include "tests/support/pty.hpp"
@@ -45,7 +46,12 @@ struct TerminalProtocol : ::testing::Test {
   void resize(int columns, int rows) { pty.resize(columns, rows); }
   void type(std::string_view bytes) { ASSERT_TRUE(pty.type(bytes)); }
   std::string output() { return pty.output(); }
-  std::string unread_input() { return pty.unread_input(); }
+  // What the terminal sent that nothing read. The modes given back are
+  // cooked, where a line without its end cannot be read: raw first.
+  std::string unread_input() {
+    pty.make_raw();
+    return pty.unread_input();
+  }
 };
 
 Screen titled_screen() {
@@ -69,6 +75,66 @@ TEST_F(TerminalProtocol, AnAnswerInPiecesIsNeitherEscNorKeys) {
   type(xterm_attributes.substr(1) + "a");
   terminal.wait_for_key(screen, keys);
   EXPECT_EQ(keys, KeyBuffer{key::a});
+}
+
+// Over a link of a second's round trip the answer comes long after the
+// query, and in pieces: none of it is a key, wherever it is split, and the
+// key typed after it is the only one.
+TEST_F(TerminalProtocol, ALateAnswerInPiecesIsNoKey) {
+  const std::string answer = "\x1b[?62;22c";
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds gap;  // between the pieces
+  };
+  std::vector<std::string> bytes;
+  for (char byte : answer) bytes.emplace_back(1, byte);
+  const Case cases[] = {
+      {"after its ESC", {answer.substr(0, 1), answer.substr(1)}, 200ms},
+      {"after ESC [", {answer.substr(0, 2), answer.substr(2)}, 200ms},
+      {"after ESC [ ? 6", {answer.substr(0, 4), answer.substr(4)}, 200ms},
+      {"after ESC [ ? 6 2 ;", {answer.substr(0, 6), answer.substr(6)}, 200ms},
+      {"a byte every 50 ms", bytes, 50ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal terminal(slave, slave);
+    std::thread slow_link([&] {
+      std::this_thread::sleep_for(500ms);
+      for (const std::string& piece : c.pieces) {
+        pty.type(piece);
+        std::this_thread::sleep_for(c.gap);
+      }
+      pty.type("x");
+    });
+    const Screen screen;
+    KeyBuffer keys;
+    terminal.wait_for_key(screen, keys);
+    slow_link.join();
+    terminal.poll_keys(screen, keys);
+    EXPECT_EQ(keys, KeyBuffer{0x2D78}) << "only the x typed after the answer";
+    output();
+  }
+}
+
+// An Esc typed at once, before the late answer is in, waits for it; the
+// answer is then read, not left for the shell.
+TEST_F(TerminalProtocol, AnEscTypedBeforeALateAnswerLeavesNothingForTheShell) {
+  {
+    Terminal terminal(slave, slave);
+    type("\x1b");
+    std::thread slow_link([&] {
+      std::this_thread::sleep_for(500ms);
+      pty.type(xterm_attributes);
+    });
+    KeyBuffer keys;
+    terminal.wait_for_key(titled_screen(), keys);
+    EXPECT_EQ(keys, KeyBuffer{key::esc});
+    terminal.finish(titled_screen());
+    slow_link.join();
+  }
+  EXPECT_EQ(unread_input(), "");
+  output();
 }
 
 TEST_F(TerminalProtocol, EscIsKnownAtOnceOnceTheAnswerIsIn) {
@@ -120,22 +186,32 @@ TEST_F(TerminalProtocol, TheBellFollowsTheFrameItEnds) {
   EXPECT_EQ(bytes.find('\a'), bytes.find('\a', frame)) << "a bell before the frame";
 }
 
-// TERM=dumb (an editor's shell buffer, a CI log) cannot show the screen:
-// refused before a byte is written or a mode changed.
+// TERM=dumb (an editor's shell buffer, a CI log) cannot show the screen,
+// nor can a terminal that positions the cursor otherwise than the ANSI way
+// (the VT52, the HP 2621): refused before a byte is written or a mode
+// changed.
 TEST_F(TerminalProtocol, ATerminalThatCannotPositionTheCursorIsRefused) {
-  setenv("TERM", "dumb", 1);
-  termios before{};
-  tcgetattr(slave, &before);
-  try {
-    Terminal terminal(slave, slave);
-    ADD_FAILURE() << "TERM=dumb was taken over";
-  } catch (const NoConsole& refusal) {
-    EXPECT_EQ(std::string(refusal.what()), "the terminal (TERM=dumb) cannot position the cursor");
+  struct Case {
+    const char* term;
+    const char* refusal;
+  };
+  for (const Case& c : {Case{"dumb", "the terminal (TERM=dumb) cannot position the cursor"},
+                        Case{"vt52", "the terminal (TERM=vt52) does not position the cursor as ANSI terminals do"}}) {
+    SCOPED_TRACE(c.term);
+    setenv("TERM", c.term, 1);
+    termios before{};
+    tcgetattr(slave, &before);
+    try {
+      Terminal terminal(slave, slave);
+      ADD_FAILURE() << "the terminal was taken over";
+    } catch (const NoConsole& refusal) {
+      EXPECT_EQ(std::string(refusal.what()), c.refusal);
+    }
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(output(), "");
   }
-  termios after{};
-  tcgetattr(slave, &after);
-  EXPECT_EQ(before.c_lflag, after.c_lflag);
-  EXPECT_EQ(output(), "");
 }
 
 // Where terminfo says erasing fills with the background (bce), or does not

@@ -1,16 +1,19 @@
 // The real program on a pseudo-terminal, from outside: signals, stops that
 // cannot happen, a terminal that stops reading, floods of input, and output
 // on another terminal. Each case checks the terminal is given back exactly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,11 +50,25 @@ Options with_little_quarantine(Options options) {
   return options;
 }
 
+// The program started with at most `descriptors` open files, as under
+// `ulimit -n`: with 5 it has none to spare for opening its terminal again.
+std::function<int()> with_descriptors(rlim_t descriptors) {
+  return [descriptors] {
+    close_range(STDERR_FILENO + 1, ~0u, 0);
+    const rlimit limit{descriptors, descriptors};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    execl(PROGRESIJA_PROGRAM, PROGRESIJA_PROGRAM, static_cast<char*>(nullptr));
+    return 127;
+  };
+}
+
 // The program itself on a pseudo-terminal.
 class Progresija : public testing_pty::ProgramOnPty {
  public:
   explicit Progresija(Options options = {})
       : ProgramOnPty({PROGRESIJA_PROGRAM}, with_little_quarantine(std::move(options))) {}
+  Progresija(Options options, rlim_t descriptors)
+      : ProgramOnPty(with_descriptors(descriptors), with_little_quarantine(std::move(options))) {}
 
   // Waits for the start-up query, which is answered, and then for the
   // menu; false if either never came.
@@ -243,6 +260,153 @@ TEST(ProgramOnPty, SigtermEndsTheProgramWhileItsOutputIsBlocked) {
   }
 }
 
+// Ended by Ctrl-C before a terminal that never answers could answer, the
+// program waits for the answer to the end of its time; a signal then must
+// not wake it into a spin: a resize leaves it asleep, a terminating signal
+// ends the wait.
+TEST(ProgramOnPty, TheLastWaitForAnAnswerSleepsThroughSignals) {
+  for (const int number : {SIGWINCH, SIGTERM}) {
+    SCOPED_TRACE(signal_name(number));
+    Progresija program(Options{.answering = Answering::nothing});
+    ASSERT_TRUE(program.wait_for_output(menu_title));
+    program.read_until_quiet(Millis{20});
+    ASSERT_TRUE(program.type(ctrl_c));
+    pause_for(Millis{50});
+    const long ticks_before = program.cpu_ticks();
+    kill(program.pid(), number);
+    int running = 0;
+    for (int sample = 0; sample < 10 && !program.ended(); ++sample) {
+      pause_for(Millis{50});
+      if (program.state() == 'R') ++running;
+    }
+    report(std::string("processor time in the last wait after ") + signal_name(number) + ": " +
+           std::to_string(testing_pty::ticks_to_ms(program.cpu_ticks() - ticks_before)) + " ms in 500 ms");
+    EXPECT_LE(running, 2) << "the wait spins";
+    EXPECT_ENDING(program, exited_with(130));
+  }
+}
+
+struct BlockedEnding {
+  const char* name;
+  void (*cause)(Progresija&);
+  Ending ending;
+};
+
+// Blocks the program's output, then ends the program as `c` says: it must
+// end at once, with its terminal's modes and file status flags as found.
+void end_while_blocked(std::optional<rlim_t> descriptors, const BlockedEnding& c) {
+  std::optional<Progresija> started;
+  if (descriptors)
+    started.emplace(Options{}, *descriptors);
+  else
+    started.emplace();
+  Progresija& program = *started;
+  const termios before = program.modes_at_start();
+  const int flags_before = fcntl(program.input_terminal(), F_GETFL);
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  if (descriptors) {
+    EXPECT_NE(fcntl(program.input_terminal(), F_GETFL) & O_NONBLOCK, 0)
+        << "the program writes on the descriptor it shares, without blocking";
+  }
+  tcflow(program.output_terminal(), TCOOFF);
+  program.resize(100, 40);
+  pause_for(Millis{200});
+  ASSERT_FALSE(program.ended()) << "the program ended by itself";
+  const auto sent = Clock::now();
+  c.cause(program);
+  const std::optional<Ending> ending = program.wait_for_end(Millis{5000}, false);
+  tcflow(program.output_terminal(), TCOON);
+  ASSERT_TRUE(ending.has_value()) << "the program did not end";
+  EXPECT_EQ(*ending, c.ending) << testing_pty::describe(*ending);
+  const auto took = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  report(std::string(c.name) + " to exit with output blocked, " + (descriptors ? "5" : "enough") +
+         " descriptors: " + std::to_string(took) + " ms");
+  EXPECT_TRUE(same_modes(before, program.modes()));
+  EXPECT_EQ(fcntl(program.input_terminal(), F_GETFL), flags_before) << "the file status flags";
+}
+
+// Every way of ending the program from outside or from the keyboard.
+std::vector<BlockedEnding> blocked_endings() {
+  return {
+      {"SIGTERM", [](Progresija& program) { kill(program.pid(), SIGTERM); }, exited_with(143)},
+      {"SIGHUP", [](Progresija& program) { kill(program.pid(), SIGHUP); }, exited_with(129)},
+      {"SIGUSR1", [](Progresija& program) { kill(program.pid(), SIGUSR1); }, killed_by(SIGUSR1)},
+      {"Ctrl-C typed", [](Progresija& program) { program.type_without_reading(ctrl_c); }, exited_with(130)},
+  };
+}
+
+// Whatever keeps the terminal from taking output, every way of ending the
+// program ends it at once, with the terminal given back.
+TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlocked) {
+  for (const BlockedEnding& c : blocked_endings()) {
+    SCOPED_TRACE(c.name);
+    end_while_blocked(std::nullopt, c);
+  }
+}
+
+// The sanitizers' runtime needs descriptors of its own (it checks memory
+// through a pipe), so in their build the program cannot run with none to
+// spare.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+// So also where the program cannot open its terminal again to write
+// without blocking (too few descriptors, a container's own pseudo-terminals)
+// and writes on the descriptor it shares with the shell, whose file status
+// flags it then gives back as found.
+TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlockedWithFiveDescriptors) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  for (const BlockedEnding& c : blocked_endings()) {
+    SCOPED_TRACE(c.name);
+    end_while_blocked(5, c);
+  }
+}
+
+// A resize that comes while the program waits for the terminal to take a
+// frame is still shown once the output flows again, without a key to wake
+// the program.
+TEST(ProgramOnPty, AResizeWhileTheOutputIsBlockedIsShownWhenItFlows) {
+  Progresija program;
+  ASSERT_TRUE(program.wait_for_menu());
+  program.read_until_quiet();
+  tcflow(program.output_terminal(), TCOOFF);
+  program.resize(100, 40);
+  pause_for(Millis{100});
+  program.resize(60, 20);
+  pause_for(Millis{100});
+  const std::size_t mark = program.output().size();
+  tcflow(program.output_terminal(), TCOON);
+  EXPECT_TRUE(program.wait_for_output("needs a terminal of 80x25", mark, Millis{2000}));
+  kill(program.pid(), SIGTERM);
+  EXPECT_ENDING(program, exited_with(143));
+}
+
+// A terminal the screen cannot be drawn on is refused with one line on
+// standard error and status 2, and nothing else written to it.
+TEST(ProgramOnPty, ATerminalItCannotDrawOnIsRefusedWithOneLine) {
+  struct Case {
+    const char* term;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{"dumb", "progresija: the terminal (TERM=dumb) cannot position the cursor"},
+        Case{"vt52", "progresija: the terminal (TERM=vt52) does not position the cursor as ANSI terminals do"}}) {
+    SCOPED_TRACE(c.term);
+    Progresija program(Options{.errors_on_terminal = true, .environment = {{"TERM", c.term}}});
+    const termios before = program.modes_at_start();
+    EXPECT_ENDING(program, exited_with(2));
+    program.read_until_quiet();
+    EXPECT_EQ(program.output(), std::string(c.line) + "\r\n");
+    EXPECT_TRUE(same_modes(before, program.modes()));
+  }
+}
+
 // Runs the processes on the first processor they may use, while it exists.
 class OneProcessor {
  public:
@@ -367,6 +531,31 @@ TEST(ProgramOnPty, OutputOnAnotherTerminalIsMadeRawThereAndGivenBack) {
   EXPECT_ENDING(program, exited_with(0));
   EXPECT_TRUE(same_modes(input_before, program.modes()));
   EXPECT_TRUE(same_modes(output_before, program.output_modes()));
+}
+
+// With the output on another terminal each terminal gets its own modes
+// back, whether the program ends by itself or by a signal, handled where it
+// waits or in the handler of a fatal one.
+TEST(ProgramOnPty, WithOutputOnAnotherTerminalEveryEndingGivesEachItsModes) {
+  for (const SignalCase& c :
+       {SignalCase{0, exited_with(0)}, SignalCase{SIGTERM, exited_with(143)}, SignalCase{SIGQUIT, killed_by(SIGQUIT)},
+        SignalCase{SIGSEGV, killed_by(SIGSEGV)}, SignalCase{SIGUSR1, killed_by(SIGUSR1)}}) {
+    SCOPED_TRACE(c.number == 0 ? std::string("Esc") : signal_name(c.number));
+    Progresija program(Options{.separate_output = true});
+    const termios input_before = program.modes_at_start();
+    const termios output_before = program.output_modes_at_start();
+    ASSERT_TRUE(program.wait_for_menu());
+    program.read_until_quiet(Millis{20});
+    ASSERT_TRUE(raw(program.modes()));
+    ASSERT_EQ(program.output_modes().c_oflag & OPOST, 0u);
+    if (c.number == 0)
+      ASSERT_TRUE(program.type(esc));
+    else
+      kill(program.pid(), c.number);
+    EXPECT_ENDING(program, c.ending);
+    EXPECT_TRUE(same_modes(input_before, program.modes())) << "the input terminal's modes";
+    EXPECT_TRUE(same_modes(output_before, program.output_modes())) << "the output terminal's modes";
+  }
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ struct Case {
 
 const std::string overlong_parameters(40, '1');
 const std::string overlong_answer = "\033[?64" + std::string(200, ';') + "1;2";
+const std::string long_string(100'000, 'x');
 
 const std::vector<Case> cases = {
     // Characters: the US-layout key that types them, shifted ones included.
@@ -333,6 +334,75 @@ const std::vector<Case> cases = {
     {"\033[1;2R", {k(0x5600)}},
     {"\033[R", {k(0x3D00)}},
 
+    // String controls (DCS, OSC, SOS, PM, APC), ended by ST or BEL: never
+    // keys, whatever their length; a byte that no string holds ends one and
+    // is a key of its own.
+    {"\033P5\033\\", {}},
+    {"1\033P5\033\\0", {k(0x0231), k(0x0B30)}},
+    {"\033P1$r0m\033\\", {}},
+    {"\033P1+r544e=787465726d\033\\", {}},
+    {"\033]52;c;YWJj\a", {}},
+    {"\033]52;c;YWJj\ac", {k(key::c)}},
+    {"\033]11;rgb:0000/0000/0000\033\\", {}},
+    {"\033Xsos\033\\", {}},
+    {"\033^pm\a", {}},
+    {"\033_Gi=1;OK\033\\", {}},
+    {"\033]" + long_string + "\a", {}},
+    {"\033P" + long_string + "\033\\a", {k(key::a)}},
+    {"\033]2;\xe2\x80\x9c\xc3\xa4\a", {}},  // a character whose last byte is ST's C1 form
+    {"\033]0;title\r", {k(key::enter)}},
+    {"\033]0;title\x03", {k(key::ctrl_c)}},
+    {"\033P1$r\x18", {k(0x2D18)}},
+    {"\033P1$r\x1a", {k(key::ctrl_z)}},
+    {"\033]0;title\x7f", {k(key::backspace)}},
+    {"\033]0;title\033[A", {k(0x4800)}},
+    {"\033]0;title\033a", {k(0x1E00)}},
+    {"\033]0;title\033", {}},
+    {"\033]0;title", {}},
+    {"\033P", {k(0x1900)}},
+    {"\033]", {k(0x1B00)}},
+    {"\033_", {k(0x8200)}},
+    {"\033P\r", {k(0x1900), k(key::enter)}},
+    {"\033]\033\\", {}},
+    // Their 8-bit forms, and those of CSI, SS3 and ST, where no character
+    // is under way.
+    {"\x90"
+     "1$r0m\x9c",
+     {}},
+    {"\x9d"
+     "11;rgb:0000/0000/0000\x9c",
+     {}},
+    {"\x9d"
+     "52;c;YWJj\a",
+     {}},
+    {"\x98"
+     "sos\x9c\x9e"
+     "pm\x9c\x9f"
+     "Gi=1;OK\x9c",
+     {}},
+    {"\x90"
+     "1$r\x9b"
+     "A",
+     {k(0x4800)}},
+    {"\x9b"
+     "A",
+     {k(0x4800)}},
+    {"\x9b"
+     "1;5C",
+     {k(0x7400)}},
+    {"\x9b"
+     "?62;22c",
+     {attributes}},
+    {"\x8f"
+     "P",
+     {k(0x3B00)}},
+    {"\x8f"
+     "M",
+     {k(key::keypad_enter)}},
+    {"\x9b", {unknown}},
+    {"\x9c", {}},
+    {"\xc3\x9c", {foreign}},
+
     // Sequences not known: one unknown_sequence each, never split into keys.
     {"\033[>1;2u", {unknown}},
     {"\033[=5u", {unknown}},
@@ -497,6 +567,13 @@ TEST(KeyDecoderTest, HeldBytesWaitForTheTimeoutAndNoLonger) {
       {"a partial character times out", {{0ms, "\xc4"}, {20ms, "\x81"}}, {foreign, foreign}},
       {"a character split within the timeout", {{0ms, "\xe2"}, {10ms, "\x82"}, {20ms, "\xac"}}, {foreign}},
       {"a partial sequence times out", {{0ms, "\033[1;5"}, {20ms, "A"}}, {unknown, k(0x1E41)}},
+      {"ESC P then a within the timeout starts a string",
+       {{0ms, "\033P"}, {19ms, "a"}, {38ms, "b\033\\"}, {57ms, "c"}},
+       {k(key::c)}},
+      {"ESC P alone times out to Alt-P", {{0ms, "\033P"}, {20ms, "a"}}, {k(0x1900), k(key::a)}},
+      {"a string stays alive while its pieces come", {{0ms, "\033]52;c;"}, {15ms, "YW"}, {30ms, "Jj\a"}}, {}},
+      {"a string that stalls is dropped, the next key is not", {{0ms, "\033]52;c;YW"}, {100ms, "a"}}, {k(key::a)}},
+      {"an ESC at the end of a stalled string is dropped with it", {{0ms, "\033]0;t\033"}, {100ms, "a"}}, {k(key::a)}},
   };
   for (const TimedCase& c : timed_cases) {
     SCOPED_TRACE(c.name);

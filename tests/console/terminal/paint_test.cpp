@@ -18,6 +18,8 @@ constexpr int pc_to_sgr_bg[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
 // Where the emulated terminal differs from `screen` at its top-left, or
 // from blanks on `outside_bg` (an SGR code) beyond it; empty when it shows it.
+// Beyond the screen a terminal whose erasing does not fill in colour keeps
+// its own background, 49.
 std::string difference(const VtEmulator& vt, const Screen& screen, ConsoleSize size, int outside_bg = 40) {
   if (!vt.unknown().empty()) return "unknown sequence " + vt.unknown().front();
   for (int row = 1; row <= size.rows; ++row) {
@@ -87,7 +89,7 @@ TEST(Renderer, EveryFrameShowsTheScreenExactly) {
         std::string bytes;
         renderer.render(screen, size, bytes);
         vt.feed(bytes);
-        const std::string wrong = difference(vt, screen, size);
+        const std::string wrong = difference(vt, screen, size, bce ? 40 : 49);
         ASSERT_EQ(wrong, "") << "frame " << frame;
       }
       EXPECT_EQ(vt.scrolls(), 0);
@@ -258,10 +260,11 @@ TEST(Renderer, WithoutColouredErasingBlanksAreWrittenOnlyWhereTheyChange) {
     std::string bytes;
     renderer.render(screen, size, bytes);
     vt.feed(bytes);
-    EXPECT_EQ(difference(vt, screen, size), "");
-    // Every cell once, and no more than a row's cursor move on top of each row.
-    const std::size_t cells = static_cast<std::size_t>(size.columns * size.rows);
-    EXPECT_LE(bytes.size(), cells + 10u * static_cast<std::size_t>(size.rows) + 40u);
+    EXPECT_EQ(difference(vt, screen, size, 49), "");
+    // Every cell of the screen once, and no more than a row's cursor move on
+    // top of each row.
+    const std::size_t cells = static_cast<std::size_t>(columns * rows);
+    EXPECT_LE(bytes.size(), cells + 10u * static_cast<std::size_t>(rows) + 40u);
 
     bytes.clear();
     renderer.render(screen, size, bytes);
@@ -274,8 +277,35 @@ TEST(Renderer, WithoutColouredErasingBlanksAreWrittenOnlyWhereTheyChange) {
     bytes.clear();
     renderer.render(screen, size, bytes);
     vt.feed(bytes);
-    EXPECT_EQ(difference(vt, screen, size), "");
+    EXPECT_EQ(difference(vt, screen, size, 49), "");
     EXPECT_LE(bytes.size(), 160u) << bytes;
+  }
+}
+
+// What the renderer sends does not grow with the terminal: only the 80x25
+// screen is painted, and beyond it the terminal keeps what erasing gives,
+// its own background where erasing does not fill in colour.
+TEST(Renderer, WhatIsSentDoesNotDependOnTheTerminalsSize) {
+  for (const bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "erasing in colour" : "erasing in the default colours");
+    // Two frames and the end, at a size.
+    const auto session = [bce](ConsoleSize size) {
+      Renderer renderer({.erase_fills_background = bce});
+      Screen screen = menu_like_screen();
+      std::string bytes;
+      renderer.render(screen, size, bytes);
+      screen.textbackground(blue);
+      screen.clrscr();
+      screen.write_stream("          Formula -  Sn = ( A1 + An ) : 2 * n\n\n");
+      renderer.render(screen, size, bytes);
+      renderer.release(bytes);
+      return bytes;
+    };
+    const std::string beside_the_screen = session({81, 26});
+    for (ConsoleSize size : {ConsoleSize{100, 40}, ConsoleSize{5000, 5000}, ConsoleSize{65535, 65535}}) {
+      SCOPED_TRACE(::testing::Message() << size.columns << "x" << size.rows);
+      ASSERT_EQ(session(size), beside_the_screen);
+    }
   }
 }
 
