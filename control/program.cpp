@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "console/core/exit_status.hpp"
@@ -82,7 +81,7 @@ int run_session(console::Backend& backend) {
     status = quit.status;
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
-    status = EXIT_FAILURE;
+    status = console::exit_status::out_of_memory;
   }
   backend.finish(con.screen());
   // Once the console is given back, so that the line shows below the screen.
