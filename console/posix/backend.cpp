@@ -242,9 +242,12 @@ void Terminal::read_input(KeyBuffer& keys) {
 }
 
 void Terminal::handle_decoded(KeyBuffer& keys) {
-  std::vector<terminal::Decoded> items;
-  items.swap(decoded_);
-  for (const terminal::Decoded& item : items) {
+  // What is handled here may bring more (a write that waits reads meanwhile),
+  // which goes to decoded_ for the next time. The two buffers trade places
+  // and keep their room, so reading allocates nothing once they have it.
+  handling_.clear();
+  handling_.swap(decoded_);
+  for (const terminal::Decoded& item : handling_) {
     switch (item.kind) {
       case terminal::Decoded::Kind::key:
         if (item.value == key::ctrl_c) {
