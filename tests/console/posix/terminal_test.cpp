@@ -1,7 +1,9 @@
 // The real terminal backend on a pseudo-terminal: modes taken and given
 // back, keys decoded from what the terminal sends, signals, and frames.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console/posix/backend.hpp"
@@ -28,6 +30,19 @@ struct PseudoTerminal : ::testing::Test {
 
   void resize(int columns, int rows) { pty.resize(columns, rows); }
   void type(std::string_view bytes) { ASSERT_TRUE(pty.type(bytes)); }
+  // Types `bytes` and returns once the program's side can read them all,
+  // and the kernel has had a moment to tell the program they came.
+  void type_and_let_arrive(std::string_view bytes) {
+    type(bytes);
+    int readable = 0;
+    for (int tries = 0; tries < 5000 && readable < static_cast<int>(bytes.size()); ++tries) {
+      pollfd input{slave, POLLIN, 0};
+      poll(&input, 1, 1);
+      ASSERT_EQ(ioctl(slave, FIONREAD, &readable), 0);
+    }
+    ASSERT_GE(readable, static_cast<int>(bytes.size()));
+    usleep(1000);
+  }
   std::string output() { return pty.output(); }
   termios modes() const { return pty.modes(); }
 };
@@ -108,6 +123,69 @@ TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
   vt.feed(output());
   EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
   EXPECT_EQ(vt.row_text(3).substr(0, 11), "next screen");
+}
+
+// A look at the keyboard asks the kernel only when something may have
+// arrived since the look before, yet sees all that did: a key typed between
+// the key loop's two peeks is the second one's, behind keys already waiting
+// too, and a Ctrl-C typed then ends the program there.
+TEST_F(PseudoTerminal, ALookSeesWhatArrivedSinceTheLookBefore) {
+  struct Case {
+    const char* name;
+    std::string_view before;   // typed before the first look
+    std::string_view between;  // typed between the two looks
+    KeyBuffer after_first;
+    KeyBuffer after_second;
+    int quit_status = 0;  // when the second look ends the program
+  };
+  const Case cases[] = {
+      {"a key", "", "e", {}, {key::e}},
+      {"a key behind a waiting one", "a", "b", {key::a}, {key::a, key::b}},
+      {"keys in one go", "", "abc", {}, {key::a, key::b, key::c}},
+      {"Ctrl-C", "", "\x03", {}, {}, 130},
+      {"Ctrl-C behind a waiting key", "a", "\x03", {key::a}, {}, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal terminal(slave, slave);
+    const Screen screen = some_screen();
+    KeyBuffer keys;
+    type_and_let_arrive(testing_pty::startup_answer(testing_pty::Answering::plain));
+    terminal.poll_keys(screen, keys);
+    ASSERT_EQ(keys, KeyBuffer{}) << "the answer is no key";
+    type_and_let_arrive(c.before);
+    terminal.poll_keys(screen, keys);
+    EXPECT_EQ(keys, c.after_first);
+    terminal.poll_keys(screen, keys);
+    EXPECT_EQ(keys, c.after_first) << "nothing came between";
+    type_and_let_arrive(c.between);
+    try {
+      terminal.poll_keys(screen, keys);
+      EXPECT_EQ(c.quit_status, 0) << "the look went on";
+      EXPECT_EQ(keys, c.after_second);
+    } catch (const Quit& quit) {
+      EXPECT_EQ(quit.status, c.quit_status);
+    }
+    output();
+  }
+}
+
+// A resize between two looks is shown by the second.
+TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
+  Terminal terminal(slave, slave);
+  const Screen screen = some_screen();
+  KeyBuffer keys;
+  terminal.poll_keys(screen, keys);
+  terminal.poll_keys(screen, keys);
+  output();
+  resize(100, 40);
+  raise(SIGWINCH);
+  terminal.poll_keys(screen, keys);
+  testing_vt::VtEmulator vt(100, 40);
+  vt.feed("old content everywhere");
+  vt.feed(output());
+  EXPECT_EQ(vt.row_text(1).substr(0, 34), std::string(34, ' '));
+  EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
 }
 
 TEST_F(PseudoTerminal, KeysTypedDuringADelayAreKept) {
