@@ -203,13 +203,13 @@ void Renderer::show_notice(ConsoleSize size, std::string& out) {
 // screen is blank on the background of the last cell.
 int Renderer::blank_tail_start(const Screen& screen) const {
   const int background = screen.cell(columns, rows).colours.bg;
-  int start = columns * rows;
-  while (start > 0) {
-    const Cell& cell = screen.cell(column_of(start - 1), row_of(start - 1));
-    if (!is_blank(cell.ch) || cell.colours.bg != background) break;
-    --start;
+  for (int row = rows; row >= 1; --row) {
+    for (int column = columns; column >= 1; --column) {
+      const Cell& cell = screen.cell(column, row);
+      if (!is_blank(cell.ch) || cell.colours.bg != background) return cell_index(column, row) + 1;
+    }
   }
-  return start;
+  return 0;
 }
 
 Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blank_tail, std::string& out) {
