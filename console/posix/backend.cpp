@@ -175,7 +175,12 @@ void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
   present(screen);
   wait_until_shown(keys);
   start_tone(std::nullopt);
-  wait_once(keys, Clock::now());
+  // With keys waiting, what the peek finds is the first of them whatever
+  // came since: the terminal is asked only when none waits or a signal is
+  // noted, and keys typed meanwhile are read, in their order, by the next
+  // look or wait. A Ctrl-C read while the frame was written ends it here.
+  quit_if_asked();
+  if (keys.empty() || tty_.signal_pending()) wait_once(keys, Clock::now());
   wait_until_shown(keys);
 }
 

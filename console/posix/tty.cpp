@@ -35,10 +35,6 @@ Flag suspend_pending{0};
 Flag resume_pending{0};
 Flag terminate_pending{0};  // the signal's number; stays until the end
 Flag lost_pending{0};       // stays until the end
-// Input may have arrived since the terminal was last looked at: set by the
-// signal the kernel sends on every arrival, and by the program itself where
-// it cannot know (after a read that filled its buffer, on taking the modes).
-Flag input_may_wait{1};
 int wakeup_pipe[2] = {-1, -1};
 
 // What a fatal signal's handler restores: the undo bytes go where the output
@@ -59,11 +55,6 @@ volatile sig_atomic_t fatal_speaker = 0;
 // Signals the program handles where it waits. SIGPIPE means the terminal
 // went away.
 constexpr int noted_signals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// What the kernel sends when input arrives at the terminal (see
-// watch_input). Its default action is to be ignored, so a process that gets
-// it unasked for (below) takes no harm.
-constexpr int input_signal = SIGURG;
 
 // Every other signal whose default action ends the process.
 std::vector<int> fatal_signal_numbers() {
@@ -126,8 +117,6 @@ void note_signal(int number) {
   errno = saved_errno;
 }
 
-void note_input(int) { input_may_wait.store(1); }
-
 // Gives the terminal back with async-signal-safe calls only, then dies of
 // the same signal. The output descriptor does not block, so a terminal that
 // stopped reading gets what fits and the rest is dropped; a descriptor made
@@ -156,21 +145,17 @@ bool ignored_from_the_start(int number) {
   return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-void install_handler(int number, void (*handler)(int)) {
+void install(int number, void (*handler)(int)) {
+  if (ignored_from_the_start(number)) {
+    sigaction(number, nullptr, &previous_actions[number]);
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = handler;
   // No handler interrupts another.
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(number, &action, &previous_actions[number]);
-}
-
-void install(int number, void (*handler)(int)) {
-  if (ignored_from_the_start(number)) {
-    sigaction(number, nullptr, &previous_actions[number]);
-    return;
-  }
-  install_handler(number, handler);
 }
 
 void uninstall(int number) { sigaction(number, &previous_actions[number], nullptr); }
@@ -220,31 +205,6 @@ int open_for_writing_without_blocking(int fd) {
   return opened;
 }
 
-// The input terminal opened once more, read from never, only so that the
-// kernel sends this thread input_signal whenever bytes arrive there: then a
-// look at the keyboard that finds the signal has not come since the last one
-// knows without a system call that nothing has arrived. A descriptor of its
-// own, so the shell's keeps its flags and nobody else is sent the signal.
-// -1 where that is not possible; then every look asks the kernel.
-int watch_input([[maybe_unused]] int fd) {
-#if defined(__linux__) && defined(F_SETSIG) && defined(F_SETOWN_EX)
-  char name[PATH_MAX];
-  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
-  const int watch = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (watch < 0) return -1;
-  // Switching the signal on makes the terminal's foreground process group
-  // its receiver, so the receiver is set after it: meanwhile the group may
-  // be sent input_signal, which it ignores.
-  const f_owner_ex this_thread{F_OWNER_TID, gettid()};
-  const int flags = fcntl(watch, F_GETFL);
-  const bool watching = same_terminal(watch, fd) && flags >= 0 && fcntl(watch, F_SETSIG, input_signal) == 0 &&
-                        fcntl(watch, F_SETFL, flags | O_ASYNC) == 0 && fcntl(watch, F_SETOWN_EX, &this_thread) == 0;
-  if (watching) return watch;
-  close(watch);
-#endif
-  return -1;
-}
-
 }  // namespace
 
 Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
@@ -262,10 +222,6 @@ Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
     flag->store(0);
   for (int number : noted_signals) install(number, note_signal);
   for (int number : fatal_signal_numbers()) install(number, restore_and_die);
-  // Handled even where it was ignored: nothing else sends it.
-  install_handler(input_signal, note_input);
-  input_may_wait.store(1);
-  input_watch_ = watch_input(in_);
 #ifdef __linux__
   int keyboard_type = 0;
   on_linux_console_ = ioctl(out_, KDGKBTYPE, &keyboard_type) == 0;
@@ -280,8 +236,6 @@ Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
 Tty::~Tty() {
   stop_speaker();
   give_modes_back();
-  if (input_watch_ >= 0) close(input_watch_);
-  uninstall(input_signal);
   for (int number : noted_signals) uninstall(number);
   for (int number : fatal_signal_numbers()) uninstall(number);
   close(wakeup_pipe[0]);
@@ -301,9 +255,6 @@ void Tty::take_modes() {
   write_without_blocking();
   modes_taken_ = true;
   fatal_armed = 1;
-  // What was typed while the line was being edited becomes readable now,
-  // unsignalled.
-  input_may_wait.store(1);
 }
 
 void Tty::give_modes_back() {
@@ -357,15 +308,9 @@ bool Tty::signal_pending() const {
   return ending() || resize_pending.load() != 0 || suspend_pending.load() != 0 || resume_pending.load() != 0;
 }
 
-bool Tty::nothing_arrived() const { return input_watch_ >= 0 && input_may_wait.load() == 0 && !signal_pending(); }
-
 Tty::Events Tty::wait(Clock::time_point deadline) {
-  const int timeout = signal_pending() ? 0 : milliseconds_until(deadline);
-  if (timeout == 0 && nothing_arrived()) return {};
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
-  // Before the look: what arrives after it signals.
-  input_may_wait.store(0);
-  const int ready = poll(watched, 2, timeout);
+  const int ready = poll(watched, 2, signal_pending() ? 0 : milliseconds_until(deadline));
   Events events;
   events.lost = ready < 0 && errno != EINTR;
   if (ready > 0) {
@@ -383,10 +328,7 @@ Tty::Events Tty::wait(Clock::time_point deadline) {
 }
 
 std::optional<std::size_t> Tty::read(char* bytes, std::size_t capacity) {
-  input_may_wait.store(0);
   const ssize_t count = ::read(in_, bytes, capacity);
-  // A full buffer may have left more behind, and a failed read knows nothing.
-  if (count < 0 || static_cast<std::size_t>(count) == capacity) input_may_wait.store(1);
   if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return std::nullopt;
   return count < 0 ? 0 : static_cast<std::size_t>(count);
 }

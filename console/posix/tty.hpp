@@ -62,10 +62,11 @@ class Tty {
 
   // Waits until input, a signal or `deadline` (forever when it is max()).
   // Returns at once while a signal is noted and not yet reported, or a
-  // terminating signal or the loss is pending. A deadline already passed is
-  // a look without waiting, which asks the kernel only if something may have
-  // arrived since the last look or read.
+  // terminating signal or the loss is pending.
   Events wait(Clock::time_point deadline);
+  // Whether a signal is noted that wait() has not reported (known without a
+  // system call).
+  bool signal_pending() const;
 
   // Reads what has arrived into `bytes`: how many bytes (0 when nothing was
   // there), or nothing when the terminal went away.
@@ -114,9 +115,6 @@ class Tty {
   // Empties the wake-up pipe; the flags the handlers set stay.
   void drain_wakeups();
   bool ending() const;
-  bool signal_pending() const;
-  // Known without a system call: no input and no signal since the last look.
-  bool nothing_arrived() const;
 
   int in_;
   int out_;
@@ -125,7 +123,6 @@ class Tty {
   // itself when it cannot be opened again, made non-blocking while the
   // modes are taken.
   int write_fd_;
-  int input_watch_ = -1;          // tells of input by a signal (watch_input), or -1
   int found_output_flags_ = -1;   // `out_`'s file status flags while changed
   bool separate_output_ = false;  // output goes to another terminal
   termios original_{};

@@ -30,19 +30,6 @@ struct PseudoTerminal : ::testing::Test {
 
   void resize(int columns, int rows) { pty.resize(columns, rows); }
   void type(std::string_view bytes) { ASSERT_TRUE(pty.type(bytes)); }
-  // Types `bytes` and returns once the program's side can read them all,
-  // and the kernel has had a moment to tell the program they came.
-  void type_and_let_arrive(std::string_view bytes) {
-    type(bytes);
-    int readable = 0;
-    for (int tries = 0; tries < 5000 && readable < static_cast<int>(bytes.size()); ++tries) {
-      pollfd input{slave, POLLIN, 0};
-      poll(&input, 1, 1);
-      ASSERT_EQ(ioctl(slave, FIONREAD, &readable), 0);
-    }
-    ASSERT_GE(readable, static_cast<int>(bytes.size()));
-    usleep(1000);
-  }
   std::string output() { return pty.output(); }
   termios modes() const { return pty.modes(); }
 };
@@ -125,48 +112,104 @@ TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
   EXPECT_EQ(vt.row_text(3).substr(0, 11), "next screen");
 }
 
-// A look at the keyboard asks the kernel only when something may have
-// arrived since the look before, yet sees all that did: a key typed between
-// the key loop's two peeks is the second one's, behind keys already waiting
-// too, and a Ctrl-C typed then ends the program there.
-TEST_F(PseudoTerminal, ALookSeesWhatArrivedSinceTheLookBefore) {
+// Types `bytes` on `pty` and returns once the program's side can read them
+// all.
+void type_and_let_arrive(const testing_pty::Pty& pty, std::string_view bytes) {
+  ASSERT_TRUE(pty.type(bytes));
+  int readable = 0;
+  for (int tries = 0; tries < 5000 && readable < static_cast<int>(bytes.size()); ++tries) {
+    pollfd input{pty.slave(), POLLIN, 0};
+    poll(&input, 1, 1);
+    ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &readable), 0);
+  }
+  ASSERT_GE(readable, static_cast<int>(bytes.size()));
+}
+
+// A terminal of its own for each case, its start-up answer in and read, so
+// that a case's keys arrive on their own.
+struct AnsweredTerminal {
+  testing_pty::Pty pty;
+  Terminal terminal{pty.slave(), pty.slave()};
+  KeyBuffer keys;
+  const Screen screen = some_screen();
+
+  AnsweredTerminal() {
+    type_and_let_arrive(pty, testing_pty::startup_answer(testing_pty::Answering::plain));
+    terminal.poll_keys(screen, keys);
+  }
+  void look() { terminal.poll_keys(screen, keys); }
+};
+
+// A key typed between the key loop's two peeks is the second one's, and a
+// Ctrl-C or a terminating signal then ends the program there.
+TEST(Looks, ALookSeesWhatArrivedSinceTheLookBefore) {
   struct Case {
     const char* name;
-    std::string_view before;   // typed before the first look
-    std::string_view between;  // typed between the two looks
-    KeyBuffer after_first;
-    KeyBuffer after_second;
+    void (*between)(const testing_pty::Pty&);
+    KeyBuffer seen;
     int quit_status = 0;  // when the second look ends the program
   };
   const Case cases[] = {
-      {"a key", "", "e", {}, {key::e}},
-      {"a key behind a waiting one", "a", "b", {key::a}, {key::a, key::b}},
-      {"keys in one go", "", "abc", {}, {key::a, key::b, key::c}},
-      {"Ctrl-C", "", "\x03", {}, {}, 130},
-      {"Ctrl-C behind a waiting key", "a", "\x03", {key::a}, {}, 130},
+      {"a key", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "e"); }, {key::e}},
+      {"keys in one go",
+       [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "abc"); },
+       {key::a, key::b, key::c}},
+      {"Ctrl-C", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "\x03"); }, {}, 130},
+      {"SIGTERM", [](const testing_pty::Pty&) { raise(SIGTERM); }, {}, 143},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Terminal terminal(slave, slave);
-    const Screen screen = some_screen();
-    KeyBuffer keys;
-    type_and_let_arrive(testing_pty::startup_answer(testing_pty::Answering::plain));
-    terminal.poll_keys(screen, keys);
-    ASSERT_EQ(keys, KeyBuffer{}) << "the answer is no key";
-    type_and_let_arrive(c.before);
-    terminal.poll_keys(screen, keys);
-    EXPECT_EQ(keys, c.after_first);
-    terminal.poll_keys(screen, keys);
-    EXPECT_EQ(keys, c.after_first) << "nothing came between";
-    type_and_let_arrive(c.between);
+    AnsweredTerminal t;
+    ASSERT_EQ(t.keys, KeyBuffer{}) << "the answer is no key";
+    c.between(t.pty);
     try {
-      terminal.poll_keys(screen, keys);
+      t.look();
       EXPECT_EQ(c.quit_status, 0) << "the look went on";
-      EXPECT_EQ(keys, c.after_second);
+      EXPECT_EQ(t.keys, c.seen);
     } catch (const Quit& quit) {
       EXPECT_EQ(quit.status, c.quit_status);
     }
-    output();
+  }
+}
+
+// With a key waiting, a look finds that key whatever came behind it; what
+// did is kept in its order, and a Ctrl-C among it ends the program by the
+// time the waiting key is used up, a signal at once.
+TEST(Looks, KeysTypedBehindAWaitingKeyFollowIt) {
+  struct Case {
+    const char* name;
+    void (*behind)(const testing_pty::Pty&);
+    KeyBuffer then;        // what the look after taking the waiting key finds
+    int quit_status = 0;   // when a look ends the program
+    bool at_once = false;  // the look right after it does
+  };
+  const Case cases[] = {
+      {"a key", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "b"); }, {key::b}},
+      {"keys in one go",
+       [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "bcd"); },
+       {key::b, key::c, key::d}},
+      {"Ctrl-C", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "\x03"); }, {}, 130},
+      {"SIGTERM", [](const testing_pty::Pty&) { raise(SIGTERM); }, {}, 143, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnsweredTerminal t;
+    type_and_let_arrive(t.pty, "a");
+    t.look();
+    ASSERT_EQ(t.keys, KeyBuffer{key::a});
+    c.behind(t.pty);
+    try {
+      t.look();
+      EXPECT_FALSE(c.at_once) << "the look after the signal went on";
+      ASSERT_FALSE(t.keys.empty());
+      EXPECT_EQ(t.keys.front(), key::a);
+      t.keys.pop_front();
+      t.look();
+      EXPECT_EQ(c.quit_status, 0) << "the looks went on";
+      EXPECT_EQ(t.keys, c.then);
+    } catch (const Quit& quit) {
+      EXPECT_EQ(quit.status, c.quit_status);
+    }
   }
 }
 
