@@ -3,9 +3,13 @@
 // first paint, the redraw on e at the first menu, menu to formula a, typing
 // a digit, idle processor time at a number prompt and at the menu, the
 // redraw on e after a formula, resizing to 100x40 and back, and Esc to
-// exit. Prints the medians side by side.
+// exit. Prints the medians side by side, then the figures a user feels most
+// on their own; with --strace, also the system calls each program makes for
+// key e at the menu, traced on one run.
 //
-//   frame_bench [--runs N] PROGRAM REFERENCE
+//   frame_bench [--runs N] [--strace STRACE] PROGRAM REFERENCE    (N: 15 unless given)
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +91,15 @@ constexpr Row rows[] = {
     {idle_prompt_cpu, "processor time, 3 s idle at a prompt", "ms"},
     {idle_menu_cpu, "processor time, 3 s idle at the menu", "ms"},
     {run_cpu, "processor time, whole script", "ms"},
+    {exit_ms, "Esc to exit", "ms"},
+};
+
+// The figures the summary repeats: the key a user feels most, what the
+// first frame and that key cost in bytes, and the end.
+constexpr Row summary_rows[] = {
+    {menu_redraw_ms, "key e at the menu to the last byte of its repaint", "ms"},
+    {first_paint_bytes, "first paint", "bytes"},
+    {menu_redraw_bytes, "key e at the menu: redraw", "bytes"},
     {exit_ms, "Esc to exit", "ms"},
 };
 
@@ -168,6 +184,70 @@ Figures measure(const std::string& program) {
   return f;
 }
 
+// The system calls of a program for one key: their names in the order made.
+using Calls = std::vector<std::string>;
+
+// How long the program is left alone before each key of the trace, so that
+// it waits for the key and nothing of the step before is counted.
+constexpr auto settle = 300ms;
+
+// Seconds since the epoch, the clock strace -ttt stamps each call with.
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The calls in an strace -ttt log that started from `from` to `to`: the
+// wait for the next key with all that key e itself cost. Signals and the
+// program's end are no calls.
+Calls calls_between(const std::string& log_path, double from, double to) {
+  Calls calls;
+  std::ifstream log(log_path);
+  for (std::string line; std::getline(log, line);) {
+    std::istringstream fields(line);
+    double stamp = 0;
+    std::string call;
+    if (!(fields >> stamp >> call) || stamp < from || stamp >= to) continue;
+    if (call == "---" || call == "+++") continue;
+    calls.push_back(call.substr(0, call.find('(')));
+  }
+  return calls;
+}
+
+// Runs `program` under strace on one run: starts it, types e at the menu
+// once it waits, then Esc. Nothing when it could not be traced.
+std::optional<Calls> trace_key_e(const std::string& strace, const std::string& program) {
+  char log_path[] = "/tmp/frame_bench_strace_XXXXXX";
+  const int log = mkstemp(log_path);
+  if (log < 0) return std::nullopt;
+  close(log);
+  double typed = 0;
+  double escaped = 0;
+  {
+    ProgramOnPty session({strace, "-ttt", "-o", log_path, program}, terminal);
+    session.await_burst(quiet_gap);
+    session.drain_for(settle);
+    typed = wall_seconds();
+    send(session, "e");
+    session.await_burst(quiet_gap);
+    session.drain_for(settle);
+    escaped = wall_seconds();
+    send(session, "\x1b");
+    session.wait_for_end(2000ms);
+  }
+  Calls calls = calls_between(log_path, typed, escaped);
+  unlink(log_path);
+  if (calls.empty()) return std::nullopt;
+  return calls;
+}
+
+// "4: poll read rt_sigreturn write", or why there is no count.
+std::string describe_calls(const std::optional<Calls>& calls) {
+  if (!calls) return "not traced";
+  std::string text = std::to_string(calls->size()) + ":";
+  for (const std::string& call : *calls) text += " " + call;
+  return text;
+}
+
 // The median of the runs that produced the figure (NaN when none did).
 double median(const std::vector<Figures>& runs, Figure figure) {
   std::vector<double> values;
@@ -195,6 +275,39 @@ std::string ratio(double ours, double theirs) {
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+void print_row(const Row& row, const std::vector<Figures>& ours, const std::vector<Figures>& theirs) {
+  const double a = median(ours, row.figure);
+  const double b = median(theirs, row.figure);
+  std::printf("%-50s %-5s %12s %12s %7s\n", row.label, row.unit, cell(a, row.unit).c_str(), cell(b, row.unit).c_str(),
+              ratio(a, b).c_str());
+}
+
+// The figures a user feels most, side by side, and the system calls key e
+// costs each program when they were traced.
+void print_summary(const std::string& program, const std::string& reference, const std::vector<Figures>& ours,
+                   const std::vector<Figures>& theirs, const std::optional<Calls>& our_calls,
+                   const std::optional<Calls>& their_calls, bool traced) {
+  std::printf("\nKey e at the menu and the figures around it, medians of %zu alternating runs:\n\n", ours.size());
+  std::printf("%-50s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(), base_name(reference).c_str(),
+              "ratio");
+  for (const Row& row : summary_rows) print_row(row, ours, theirs);
+  if (!traced) {
+    std::printf("\nSystem calls per key: not counted (no strace given).\n");
+    return;
+  }
+  const auto count = [](const std::optional<Calls>& calls) {
+    return calls ? std::to_string(calls->size()) : std::string("-");
+  };
+  std::printf("%-50s %-5s %12s %12s\n", "system calls for key e at the menu (strace)", "calls",
+              count(our_calls).c_str(), count(their_calls).c_str());
+  std::printf("\nSystem calls from typing e at the menu until Esc, on one traced run: the key's\n");
+  std::printf("own and the wait for the next key (the wait that brought e is counted with the key before).\n");
+  for (const auto& [name, calls] :
+       {std::pair{base_name(program), &our_calls}, std::pair{base_name(reference), &their_calls}}) {
+    std::printf("  %-14s %s\n", name.c_str(), describe_calls(*calls).c_str());
+  }
+}
+
 void print_table(const std::string& program, const std::string& reference, const std::vector<Figures>& ours,
                  const std::vector<Figures>& theirs) {
   std::printf("Medians of %zu alternating runs on an 80x25 pseudo-terminal (TERM=xterm-256color).\n", ours.size());
@@ -202,27 +315,28 @@ void print_table(const std::string& program, const std::string& reference, const
               static_cast<long long>(quiet_gap.count()));
   std::printf("processor time is utime+stime from /proc, in clock ticks of %.0f ms; ratio = %s / %s.\n\n",
               ticks_to_ms(1), base_name(program).c_str(), base_name(reference).c_str());
-  std::printf("%-40s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(), base_name(reference).c_str(),
+  std::printf("%-50s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(), base_name(reference).c_str(),
               "ratio");
-  for (const Row& row : rows) {
-    const double a = median(ours, row.figure);
-    const double b = median(theirs, row.figure);
-    std::printf("%-40s %-5s %12s %12s %7s\n", row.label, row.unit, cell(a, row.unit).c_str(), cell(b, row.unit).c_str(),
-                ratio(a, b).c_str());
-  }
+  for (const Row& row : rows) print_row(row, ours, theirs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 7;
+  int runs = 15;
+  std::string strace;
   int first_arg = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
-    runs = std::max(1, std::atoi(argv[2]));
-    first_arg = 3;
+  for (; first_arg + 1 < argc; first_arg += 2) {
+    if (std::strcmp(argv[first_arg], "--runs") == 0) {
+      runs = std::max(1, std::atoi(argv[first_arg + 1]));
+    } else if (std::strcmp(argv[first_arg], "--strace") == 0) {
+      strace = argv[first_arg + 1];
+    } else {
+      break;
+    }
   }
   if (argc - first_arg != 2) {
-    std::fprintf(stderr, "usage: frame_bench [--runs N] PROGRAM REFERENCE\n");
+    std::fprintf(stderr, "usage: frame_bench [--runs N] [--strace STRACE] PROGRAM REFERENCE\n");
     return 2;
   }
   const std::string program = argv[first_arg];
@@ -232,6 +346,12 @@ int main(int argc, char** argv) {
     ours.push_back(measure(program));
     theirs.push_back(measure(reference));
   }
+  std::optional<Calls> our_calls, their_calls;
+  if (!strace.empty()) {
+    our_calls = trace_key_e(strace, program);
+    their_calls = trace_key_e(strace, reference);
+  }
   print_table(program, reference, ours, theirs);
+  print_summary(program, reference, ours, theirs, our_calls, their_calls, !strace.empty());
   return 0;
 }

@@ -32,7 +32,9 @@ class Backend {
   virtual Colours start_colours() const { return {}; }
 
   // Shows `screen`, then adds the keys that have already arrived to `keys`,
-  // without waiting.
+  // without waiting. While `keys` holds some, a backend may leave what
+  // arrived behind them for the next call or wait, which adds it in its
+  // order: the first key, which a peek finds, is the same either way.
   virtual void poll_keys(const Screen& screen, KeyBuffer& keys) = 0;
 
   // Shows `screen`, then waits until `keys` holds at least one key.

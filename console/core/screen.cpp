@@ -1,6 +1,12 @@
 #include "console/core/screen.hpp"
 
+#include <cstring>
+#include <type_traits>
+
 namespace console {
+
+// Cells are compared as bytes, which is what they are.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 Screen::Screen(Colours start) : current_(start) { cells_.fill(Cell{' ', start}); }
 
@@ -49,6 +55,10 @@ void Screen::erase_back() {
     return;
   }
   at(cursor_x_, cursor_y_).ch = ' ';
+}
+
+bool Screen::same_row(const Screen& other, int row) const {
+  return std::memcmp(&cell(1, row), &other.cell(1, row), sizeof(Cell) * columns) == 0;
 }
 
 std::string Screen::row_text(int row) const {

@@ -83,6 +83,9 @@ class Screen {
   int cursor_row() const { return cursor_y_; }
   Colours colours() const { return current_; }
   const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
+  // Whether screen row `row` holds the same cells, character and colours,
+  // as `other`'s.
+  bool same_row(const Screen& other, int row) const;
 
   // The characters of screen row `row`, trailing blanks included.
   std::string row_text(int row) const;

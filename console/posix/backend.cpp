@@ -175,7 +175,12 @@ void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
   present(screen);
   wait_until_shown(keys);
   start_tone(std::nullopt);
-  wait_once(keys, Clock::now());
+  // With keys waiting, what the peek finds is the first of them whatever
+  // came since: the terminal is asked only when none waits or a signal is
+  // noted, and keys typed meanwhile are read, in their order, by the next
+  // look or wait. A Ctrl-C read while the frame was written ends it here.
+  quit_if_asked();
+  if (keys.empty() || tty_.signal_pending()) wait_once(keys, Clock::now());
   wait_until_shown(keys);
 }
 
@@ -242,9 +247,12 @@ void Terminal::read_input(KeyBuffer& keys) {
 }
 
 void Terminal::handle_decoded(KeyBuffer& keys) {
-  std::vector<terminal::Decoded> items;
-  items.swap(decoded_);
-  for (const terminal::Decoded& item : items) {
+  // What is handled here may bring more (a write that waits reads meanwhile),
+  // which goes to decoded_ for the next time. The two buffers trade places
+  // and keep their room, so reading allocates nothing once they have it.
+  handling_.clear();
+  handling_.swap(decoded_);
+  for (const terminal::Decoded& item : handling_) {
     switch (item.kind) {
       case terminal::Decoded::Kind::key:
         if (item.value == key::ctrl_c) {

@@ -80,7 +80,8 @@ class Terminal final : public Backend {
   bool finished_ = false;
   unsigned tone_hz_ = 0;  // a tone to start once the next frame is shown
   terminal::KeyDecoder decoder_;
-  std::vector<terminal::Decoded> decoded_;
+  std::vector<terminal::Decoded> decoded_;   // decoded, not yet handled
+  std::vector<terminal::Decoded> handling_;  // being handled
   terminal::Renderer renderer_;
   ConsoleSize size_{columns, rows};
   std::string output_;

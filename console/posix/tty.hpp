@@ -64,6 +64,9 @@ class Tty {
   // Returns at once while a signal is noted and not yet reported, or a
   // terminating signal or the loss is pending.
   Events wait(Clock::time_point deadline);
+  // Whether a signal is noted that wait() has not reported (known without a
+  // system call).
+  bool signal_pending() const;
 
   // Reads what has arrived into `bytes`: how many bytes (0 when nothing was
   // there), or nothing when the terminal went away.
@@ -112,7 +115,6 @@ class Tty {
   // Empties the wake-up pipe; the flags the handlers set stay.
   void drain_wakeups();
   bool ending() const;
-  bool signal_pending() const;
 
   int in_;
   int out_;

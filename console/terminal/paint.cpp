@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "console/core/glyphs.hpp"
 #include "console/terminal/sequences.hpp"
@@ -23,12 +25,85 @@ void append_number(std::string& out, int value) {
   out.append(digits, result.ptr);
 }
 
+// A cursor movement or an erase, built and compared with others without
+// allocating: the renderer weighs several for every move.
+class Sequence {
+ public:
+  Sequence() = default;
+  Sequence(std::size_t count, char byte) {
+    for (std::size_t k = 0; k < count; ++k) append(byte);
+  }
+
+  void append(char byte) {
+    if (size_ < bytes_.size()) bytes_[size_++] = byte;
+  }
+  void append(std::string_view text) {
+    for (char byte : text) append(byte);
+  }
+  void append(const Sequence& other) { append(other.view()); }
+  void append_number(int value) {
+    char digits[12];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  }
+
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  // Room for the longest: a movement down and then along, "ESC [ 24 B" and
+  // "CR ESC [ 79 C", with the screen's numbers of at most two digits.
+  std::array<char, 24> bytes_{};
+  std::size_t size_ = 0;
+};
+
 // "ESC [ n <final>", with n left out where it would be 1.
-std::string csi(int n, char final) {
-  std::string sequence(ansi::csi);
-  if (n != 1) append_number(sequence, n);
-  sequence += final;
+Sequence csi(int n, char final) {
+  Sequence sequence;
+  sequence.append(ansi::csi);
+  if (n != 1) sequence.append_number(n);
+  sequence.append(final);
   return sequence;
+}
+
+// The shortest way from the cursor at (from_x, from_y), which may be
+// Renderer::unknown_position, to (column, row).
+Sequence cheapest_move(int from_x, int from_y, int column, int row) {
+  Sequence best;
+  best.append(ansi::csi);
+  if (row != 1 || column != 1) best.append_number(row);
+  if (column != 1) {
+    best.append(';');
+    best.append_number(column);
+  }
+  best.append('H');
+  if (from_x == Renderer::unknown_position) return best;
+
+  Sequence vertical;
+  const int dy = row - from_y;
+  if (dy == 1)
+    vertical.append('\n');  // output is raw: a plain line feed keeps the column
+  else if (dy > 1)
+    vertical = csi(dy, 'B');
+  else if (dy < 0)
+    vertical = csi(-dy, 'A');
+
+  Sequence horizontal;
+  const int dx = column - from_x;
+  if (dx != 0) {
+    horizontal.append('\r');
+    if (column != 1) horizontal.append(csi(column - 1, 'C'));
+    const Sequence alternative =
+        dx > 0 ? csi(dx, 'C') : (dx >= -3 ? Sequence(static_cast<std::size_t>(-dx), '\b') : csi(-dx, 'D'));
+    if (alternative.size() < horizontal.size()) horizontal = alternative;
+    const Sequence absolute = csi(column, 'G');
+    if (absolute.size() < horizontal.size()) horizontal = absolute;
+  }
+  if (vertical.size() + horizontal.size() < best.size()) {
+    best = vertical;
+    best.append(horizontal);
+  }
+  return best;
 }
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\0'; }
@@ -46,14 +121,21 @@ void Renderer::render(const Screen& screen, ConsoleSize size, std::string& out) 
     size_ = size;
     return;
   }
-  const bool repaint = state_ != State::screen || size != size_;
+  // The terminal shows the last frame, so a row the same as there needs
+  // nothing: most frames (every look at the keyboard) change no row.
+  const bool shows_last_frame = state_ == State::screen && size == size_;
   size_ = size;
-  if (repaint) repaint_from_blank(screen, out);
-  const int tail = blank_tail_start(screen);
+  if (!shows_last_frame) repaint_from_blank(screen, out);
+  std::optional<int> tail;  // found once a row needs it
+  bool changed = !shows_last_frame;
   for (int row = 1; row <= rows; ++row) {
-    if (update_row(screen, row, tail, out) == RowUpdate::erased_to_end) break;
+    if (shows_last_frame && last_frame_.same_row(screen, row)) continue;
+    changed = true;
+    if (!tail) tail = blank_tail_start(screen);
+    if (update_row(screen, row, *tail, out) == RowUpdate::erased_to_end) break;
   }
   move_to(screen.cursor_column(), screen.cursor_row(), out);
+  if (changed) last_frame_ = screen;
 }
 
 void Renderer::release(std::string& out) {
@@ -121,13 +203,13 @@ void Renderer::show_notice(ConsoleSize size, std::string& out) {
 // screen is blank on the background of the last cell.
 int Renderer::blank_tail_start(const Screen& screen) const {
   const int background = screen.cell(columns, rows).colours.bg;
-  int start = columns * rows;
-  while (start > 0) {
-    const Cell& cell = screen.cell(column_of(start - 1), row_of(start - 1));
-    if (!is_blank(cell.ch) || cell.colours.bg != background) break;
-    --start;
+  for (int row = rows; row >= 1; --row) {
+    for (int column = columns; column >= 1; --column) {
+      const Cell& cell = screen.cell(column, row);
+      if (!is_blank(cell.ch) || cell.colours.bg != background) return cell_index(column, row) + 1;
+    }
   }
-  return start;
+  return 0;
 }
 
 Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blank_tail, std::string& out) {
@@ -146,7 +228,7 @@ Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blan
       }
     }
     if (cursor_y_ == row && cursor_x_ != unknown_position && cursor_x_ < column &&
-        cheaper_to_rewrite(screen, row, cursor_x_, column, cheapest_move(column, row).size())) {
+        cheaper_to_rewrite(screen, row, cursor_x_, column, cheapest_move(cursor_x_, cursor_y_, column, row).size())) {
       while (cursor_x_ < column) write_cell(screen.cell(cursor_x_, row), out);
     }
     move_to(column, row, out);
@@ -194,11 +276,11 @@ int Renderer::try_erase_blank_run(const Screen& screen, int column, int row, std
     }
   }
   const int count = last_changed - column + 1;
-  const std::string erase = csi(count, 'X');
+  const Sequence erase = csi(count, 'X');
   if (static_cast<std::size_t>(changed) <= erase.size()) return 0;
   move_to(column, row, out);
   set_background(blank, out);
-  out += erase;
+  out += erase.view();
   for (int c = column; c <= last_changed; ++c) shown_.record(c, row, Cell{' ', blank});
   return last_changed;
 }
@@ -246,42 +328,9 @@ void Renderer::set_colours(Colours wanted, std::string& out) {
 
 void Renderer::move_to(int column, int row, std::string& out) {
   if (cursor_x_ == column && cursor_y_ == row) return;
-  out += cheapest_move(column, row);
+  out += cheapest_move(cursor_x_, cursor_y_, column, row).view();
   cursor_x_ = column;
   cursor_y_ = row;
-}
-
-std::string Renderer::cheapest_move(int column, int row) const {
-  std::string best(ansi::csi);
-  if (row != 1 || column != 1) append_number(best, row);
-  if (column != 1) {
-    best += ';';
-    append_number(best, column);
-  }
-  best += 'H';
-  if (cursor_x_ == unknown_position) return best;
-
-  std::string vertical;
-  const int dy = row - cursor_y_;
-  if (dy == 1)
-    vertical = "\n";  // output is raw: a plain line feed keeps the column
-  else if (dy > 1)
-    vertical = csi(dy, 'B');
-  else if (dy < 0)
-    vertical = csi(-dy, 'A');
-
-  std::string horizontal;
-  const int dx = column - cursor_x_;
-  if (dx != 0) {
-    horizontal = "\r";
-    if (column != 1) horizontal += csi(column - 1, 'C');
-    std::string alternative = dx > 0 ? csi(dx, 'C') : (dx >= -3 ? std::string(-dx, '\b') : csi(-dx, 'D'));
-    if (alternative.size() < horizontal.size()) horizontal = alternative;
-    std::string absolute = csi(column, 'G');
-    if (absolute.size() < horizontal.size()) horizontal = absolute;
-  }
-  if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
-  return best;
 }
 
 }  // namespace console::terminal

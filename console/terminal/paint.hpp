@@ -23,6 +23,9 @@ struct RendererOptions {
 // shortest sequence. Pure: nothing here touches a file descriptor.
 class Renderer {
  public:
+  // The cursor's column and row while its place is not known.
+  static constexpr int unknown_position = 0;
+
   explicit Renderer(RendererOptions options = {}) : options_(options) {}
 
   // Appends to `out` what brings the terminal to `screen`: the 80x25 screen
@@ -43,7 +46,6 @@ class Renderer {
 
  private:
   enum class State { unknown, notice, screen };
-  static constexpr int unknown_position = 0;
 
   enum class RowUpdate { done, erased_to_end };
 
@@ -58,10 +60,10 @@ class Renderer {
   void write_cell(const Cell& cell, std::string& out);
   void set_colours(Colours wanted, std::string& out);
   void move_to(int column, int row, std::string& out);
-  std::string cheapest_move(int column, int row) const;
 
   RendererOptions options_;
   ShownCells shown_{ShownCells::Likeness::by_look};
+  Screen last_frame_;  // the screen the terminal shows, while state_ is screen
   State state_ = State::unknown;
   ConsoleSize size_;
   int outside_bg_ = 0;  // the background beyond the 80x25 screen

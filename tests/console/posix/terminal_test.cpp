@@ -1,7 +1,9 @@
 // The real terminal backend on a pseudo-terminal: modes taken and given
 // back, keys decoded from what the terminal sends, signals, and frames.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console/posix/backend.hpp"
@@ -108,6 +110,125 @@ TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
   vt.feed(output());
   EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
   EXPECT_EQ(vt.row_text(3).substr(0, 11), "next screen");
+}
+
+// Types `bytes` on `pty` and returns once the program's side can read them
+// all.
+void type_and_let_arrive(const testing_pty::Pty& pty, std::string_view bytes) {
+  ASSERT_TRUE(pty.type(bytes));
+  int readable = 0;
+  for (int tries = 0; tries < 5000 && readable < static_cast<int>(bytes.size()); ++tries) {
+    pollfd input{pty.slave(), POLLIN, 0};
+    poll(&input, 1, 1);
+    ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &readable), 0);
+  }
+  ASSERT_GE(readable, static_cast<int>(bytes.size()));
+}
+
+// A terminal of its own for each case, its start-up answer in and read, so
+// that a case's keys arrive on their own.
+struct AnsweredTerminal {
+  testing_pty::Pty pty;
+  Terminal terminal{pty.slave(), pty.slave()};
+  KeyBuffer keys;
+  const Screen screen = some_screen();
+
+  AnsweredTerminal() {
+    type_and_let_arrive(pty, testing_pty::startup_answer(testing_pty::Answering::plain));
+    terminal.poll_keys(screen, keys);
+  }
+  void look() { terminal.poll_keys(screen, keys); }
+};
+
+// A key typed between the key loop's two peeks is the second one's, and a
+// Ctrl-C or a terminating signal then ends the program there.
+TEST(Looks, ALookSeesWhatArrivedSinceTheLookBefore) {
+  struct Case {
+    const char* name;
+    void (*between)(const testing_pty::Pty&);
+    KeyBuffer seen;
+    int quit_status = 0;  // when the second look ends the program
+  };
+  const Case cases[] = {
+      {"a key", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "e"); }, {key::e}},
+      {"keys in one go",
+       [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "abc"); },
+       {key::a, key::b, key::c}},
+      {"Ctrl-C", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "\x03"); }, {}, 130},
+      {"SIGTERM", [](const testing_pty::Pty&) { raise(SIGTERM); }, {}, 143},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnsweredTerminal t;
+    ASSERT_EQ(t.keys, KeyBuffer{}) << "the answer is no key";
+    c.between(t.pty);
+    try {
+      t.look();
+      EXPECT_EQ(c.quit_status, 0) << "the look went on";
+      EXPECT_EQ(t.keys, c.seen);
+    } catch (const Quit& quit) {
+      EXPECT_EQ(quit.status, c.quit_status);
+    }
+  }
+}
+
+// With a key waiting, a look finds that key whatever came behind it; what
+// did is kept in its order, and a Ctrl-C among it ends the program by the
+// time the waiting key is used up, a signal at once.
+TEST(Looks, KeysTypedBehindAWaitingKeyFollowIt) {
+  struct Case {
+    const char* name;
+    void (*behind)(const testing_pty::Pty&);
+    KeyBuffer then;        // what the look after taking the waiting key finds
+    int quit_status = 0;   // when a look ends the program
+    bool at_once = false;  // the look right after it does
+  };
+  const Case cases[] = {
+      {"a key", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "b"); }, {key::b}},
+      {"keys in one go",
+       [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "bcd"); },
+       {key::b, key::c, key::d}},
+      {"Ctrl-C", [](const testing_pty::Pty& pty) { type_and_let_arrive(pty, "\x03"); }, {}, 130},
+      {"SIGTERM", [](const testing_pty::Pty&) { raise(SIGTERM); }, {}, 143, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnsweredTerminal t;
+    type_and_let_arrive(t.pty, "a");
+    t.look();
+    ASSERT_EQ(t.keys, KeyBuffer{key::a});
+    c.behind(t.pty);
+    try {
+      t.look();
+      EXPECT_FALSE(c.at_once) << "the look after the signal went on";
+      ASSERT_FALSE(t.keys.empty());
+      EXPECT_EQ(t.keys.front(), key::a);
+      t.keys.pop_front();
+      t.look();
+      EXPECT_EQ(c.quit_status, 0) << "the looks went on";
+      EXPECT_EQ(t.keys, c.then);
+    } catch (const Quit& quit) {
+      EXPECT_EQ(quit.status, c.quit_status);
+    }
+  }
+}
+
+// A resize between two looks is shown by the second.
+TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
+  Terminal terminal(slave, slave);
+  const Screen screen = some_screen();
+  KeyBuffer keys;
+  terminal.poll_keys(screen, keys);
+  terminal.poll_keys(screen, keys);
+  output();
+  resize(100, 40);
+  raise(SIGWINCH);
+  terminal.poll_keys(screen, keys);
+  testing_vt::VtEmulator vt(100, 40);
+  vt.feed("old content everywhere");
+  vt.feed(output());
+  EXPECT_EQ(vt.row_text(1).substr(0, 34), std::string(34, ' '));
+  EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
 }
 
 TEST_F(PseudoTerminal, KeysTypedDuringADelayAreKept) {

@@ -106,6 +106,34 @@ TEST(Renderer, AnUnchangedScreenSendsNothing) {
   EXPECT_EQ(second, "");
 }
 
+// Each frame is compared with the one before it, so a change taken back is
+// sent back, in a row or just in the cursor's place, and the frames between
+// that change nothing send nothing.
+TEST(Renderer, AChangeTakenBackIsSentBack) {
+  Renderer renderer;
+  VtEmulator vt(80, 25);
+  Screen screen = menu_like_screen();
+  const Screen before = screen;
+  const auto show = [&](const Screen& frame) {
+    std::string bytes;
+    renderer.render(frame, {80, 25}, bytes);
+    vt.feed(bytes);
+    return bytes;
+  };
+  show(screen);
+  screen.gotoxy(3, 5);
+  screen.write_stream("x");
+  EXPECT_NE(show(screen), "");
+  EXPECT_EQ(show(screen), "");
+  EXPECT_NE(show(before), "");
+  expect_shows(vt, before, {80, 25});
+  screen = before;
+  screen.gotoxy(9, 20);
+  EXPECT_EQ(show(screen), "\x1b[20;9H");
+  EXPECT_NE(show(before), "");
+  expect_shows(vt, before, {80, 25});
+}
+
 TEST(Renderer, AColourChangeSendsOnlyTheRecolouredCells) {
   Renderer renderer;
   Screen screen = menu_like_screen();
