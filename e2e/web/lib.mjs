@@ -175,6 +175,7 @@ function webDriverKeypadKey(digit, numLock) {
 // ratio from the start; `phone` (Chromium only) lays the page out as a
 // phone with a touch screen does.
 // What every engine's page offers:
+//   reopen(url)                     the page again in the same tab, after another
 //   evaluate(fn, ...args)           runs fn in the page, returns its result
 //   evaluateScript(source)          runs a script as the driver's own
 //   waitFor(fn, timeout, ...args)   until fn in the page returns true
@@ -200,6 +201,14 @@ class PuppeteerPage {
     if (viewport) await this.setViewport(viewport);
     await this.page.evaluateOnNewDocument(instrument);
     await this.page.goto(url);
+  }
+
+  // Opens the page again in the same tab, which shows another page first;
+  // the instrument runs again.
+  async reopen(url) {
+    await this.page.goto('about:blank');
+    await this.page.goto(url);
+    await waitForMenu(this);
   }
 
   evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
@@ -352,6 +361,7 @@ class WebKitPage {
   async open(url, instrument, { viewport = null, menu = true } = {}) {
     this.url = url;
     this.instrument = instrument;
+    this.viewport = viewport;
     this.session = await this.webkit.session(viewport?.deviceScaleFactor ?? 1);
     await this.session.driver.manage().window().setRect(defaultWindow);
     if (viewport) await this.setInnerSize(viewport);
@@ -363,6 +373,11 @@ class WebKitPage {
     await this.evaluate(errorRecorder);
     await this.evaluate(instrument);
     if (menu) await waitForMenu(this);
+  }
+
+  async reopen(url) {
+    await this.session.driver.get('about:blank');
+    await this.open(url, this.instrument, { viewport: this.viewport });
   }
 
   async evaluate(fn, ...args) {

@@ -11,11 +11,41 @@ var page = (function () {
   // cell and turns it on and off every 8 frames of its 70 Hz picture.
   var cursorTop = 13, cursorLines = 2, cursorBlinkMs = Math.round(8000 / 70);
   var toneVolume = 0.1;
+  var audioWakeAfterMs = 50;  // a pause in typing, three frames at 60 Hz
   var pageMargin = 16, roomBelow = 120;  // CSS pixels
   // The bits the program takes the modifiers and locks in; console/web/keys.hpp
   // names the same bits, and the two must match.
   var shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8, capsLockBit = 1, numLockBit = 2;
   var beepWords = 'Beep';
+
+  // The program's WebAssembly is in the page, gzipped, in base64. It is
+  // compiled as it is unpacked, on the browser's own threads, from the
+  // start: the page lays itself out and the glue sets itself up meanwhile.
+  function compileProgram() {
+    var element = document.getElementById('program-wasm');
+    var gzipped = bytesOfBase64(element.textContent);
+    element.textContent = '';
+    var unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return WebAssembly.compileStreaming(new Response(unpacked, { headers: { 'Content-Type': 'application/wasm' } }));
+  }
+
+  function bytesOfBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  var compiled = compileProgram();
+  Module['instantiateWasm'] = function (imports, receiveInstance) {
+    compiled
+      .then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { receiveInstance(instance, module); });
+      })
+      .catch(cannotRun);
+    return {};
+  };
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
@@ -33,7 +63,8 @@ var page = (function () {
   var blinkTimer = 0;
   var keyWaiter = null;
   var running = false, ended = false;
-  var audio = null, tone = null;
+  var audio = null, tone = null, audioWaking = 0;
+  var firstFrameShown = false;
 
   function imageOfFrame(address) {
     // Made again when the program's memory grew and the old view went stale.
@@ -114,7 +145,11 @@ var page = (function () {
 
   // Making an audio context takes Chromium tens of milliseconds, too long
   // for a key's frame, so the page makes it once the first frame is shown,
-  // silent: browsers let it sound only after a key or a tap.
+  // silent: browsers let it sound only after a key or a tap. Waking it takes
+  // WebKit a frame's time the first time, so it is woken in the first pause
+  // after a key or a tap, when no frame is due (browsers count a wake that
+  // soon after as part of the key or the tap). A tone started before then
+  // sounds from the wake on.
   function makeAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (audio || !Context) return;
@@ -122,9 +157,13 @@ var page = (function () {
     if (audio.state === 'running') audio.suspend();
   }
 
-  function wakeAudio() {
+  function wakeAudioInThePause() {
     makeAudio();
-    if (audio && audio.state === 'suspended') audio.resume();
+    if (!audio || audio.state === 'running') return;
+    clearTimeout(audioWaking);
+    audioWaking = setTimeout(function () {
+      if (audio.state === 'suspended') audio.resume();
+    }, audioWakeAfterMs);
   }
 
   function announceBeep() {
@@ -233,7 +272,7 @@ var page = (function () {
       touchKeys.querySelector('button').focus();
       return;
     }
-    wakeAudio();
+    wakeAudioInThePause();
     if (press(event.code, characterOf(event), modifiersOf(event), locksOf(event)) && !browserKeeps(event)) {
       event.preventDefault();
     }
@@ -249,13 +288,13 @@ var page = (function () {
   function onTouchKey(event) {
     var button = event.target.closest('button[data-code]');
     if (!button) return;
-    wakeAudio();
+    wakeAudioInThePause();
     // The touch keys are the US keys their places name.
     press(button.getAttribute('data-code'), 0, 0, 0);
   }
 
   function onTap() {
-    wakeAudio();
+    wakeAudioInThePause();
     if (ended) start();
   }
 
@@ -270,27 +309,6 @@ var page = (function () {
   reducedMotion.addEventListener('change', function () { if (running) restartBlink(); });
   fitToWindow();
   refitOnRatioChange();
-
-  // The program's WebAssembly is in the page, gzipped, in base64. It is
-  // compiled as it is unpacked.
-  Module['instantiateWasm'] = function (imports, receiveInstance) {
-    var element = document.getElementById('program-wasm');
-    var gzipped = bytesOfBase64(element.textContent);
-    element.textContent = '';
-    var unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
-    WebAssembly.instantiateStreaming(new Response(unpacked, { headers: { 'Content-Type': 'application/wasm' } }),
-                                     imports)
-      .then(function (result) { receiveInstance(result.instance, result.module); }, cannotRun);
-    return {};
-  };
-
-  function bytesOfBase64(text) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-    var binary = atob(text);
-    var bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  }
 
   var keyNameAddress = 0, keyNameCapacity = 0;
   Module['onRuntimeInitialized'] = function () {
@@ -312,6 +330,9 @@ var page = (function () {
       if (line.textContent !== text) line.textContent = text;
     },
     setCursor: function (column, row, rgb) {
+      // The end of the first frame, for tools that measure the page.
+      if (!firstFrameShown) performance.mark('progresija-first-frame');
+      firstFrameShown = true;
       if (column === cursor.column && row === cursor.row && rgb === cursor.rgb) return;
       hideCursor();
       cursor.column = column;
