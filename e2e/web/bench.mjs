@@ -4,7 +4,10 @@
 // Chromium is among the engines.
 //   node bench.mjs [--runs N]       (N page loads per engine, default 10)
 // PROGRESIJA_ENGINES picks the engines, as for the tests.
-import { readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { chosenEngines, launchEngine, pageFile, pageUrl, press, waitForText } from './lib.mjs';
 import { audit, categories } from './lighthouse.mjs';
@@ -134,17 +137,40 @@ async function measureLoad(engine) {
   }
 }
 
+// A page with nothing but the menu's title and the mark, opened the same
+// way: what the browser itself takes before any page's first frame.
+const emptyFolder = mkdtempSync(path.join(tmpdir(), 'progresija-bench-'));
+process.on('exit', () => rmSync(emptyFolder, { recursive: true, force: true }));
+const emptyFile = path.join(emptyFolder, 'empty.html');
+writeFileSync(emptyFile, '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>empty</title></head>' +
+  '<body><div id="mirror"><div>Izvelieties formulu!</div></div>' +
+  "<script>performance.mark('progresija-first-frame');</script></body></html>\n");
+const emptyUrl = pathToFileURL(emptyFile).href;
+
+async function measureEmpty(engine) {
+  const page = await engine.openPage(emptyUrl, () => {});
+  try {
+    await page.reopen(emptyUrl);
+    return await firstFrameOf(page);
+  } finally {
+    await page.close();
+  }
+}
+
 async function measureEngine(name) {
   const engine = await launchEngine(name, { preciseTimers: true });
   try {
     // The first load also pays for starting the browser's renderer; it is
     // reported apart.
     const cold = await measureLoad(engine);
-    const loads = [];
-    for (let run = 0; run < runs; run++) loads.push(await measureLoad(engine));
+    const loads = [], empties = [];
+    for (let run = 0; run < runs; run++) {
+      loads.push(await measureLoad(engine));
+      empties.push(await measureEmpty(engine));
+    }
     await sleep(idleMs / 4);
     const alone = await idleProcessorMs(engine);
-    return { version: await engine.version(), cold, loads, alone };
+    return { version: await engine.version(), cold, loads, empties, alone };
   } finally {
     await engine.close();
   }
@@ -154,7 +180,7 @@ async function measureEngine(name) {
 const latency = (keys) =>
   `${ms(median(keys.map((key) => key.frame)))} / ${ms(Math.max(...keys.map((key) => key.frame)))}`;
 
-function rowsOf({ cold, loads, alone }) {
+function rowsOf({ cold, loads, empties, alone }) {
   const page = readFileSync(pageFile);
   const idle = loads.map((load) => load.idle);
   const timed = idle.filter((one) => one.timers !== null);
@@ -162,6 +188,7 @@ function rowsOf({ cold, loads, alone }) {
     String(gzipSync(page, { level: 9 }).length),
     String(page.length),
     ms(median(loads.map((load) => load.firstFrame))),
+    ms(median(empties)),
     ms(median(loads.map((load) => load.newTab))),
     ms(cold.newTab),
     latency(loads.map((load) => load.firstKey)),
@@ -181,7 +208,8 @@ const labels = [
   ['size: the page, gzipped (bytes)', '<= 100 KB'],
   ['size: the page as it is (bytes)', ''],
   ['first frame: navigation to the menu\'s text (median)', '<= 50 ms'],
-  ['first frame: the same in a new tab (median)', ''],
+  ['first frame: an empty page the same way (median)', ''],
+  ['first frame: the page in a new tab (median)', ''],
   ['first frame: the same, the browser\'s first load', ''],
   ['first key: key to its frame (median / max)', '<= 16 ms'],
   ['first key: key to drawn (median)', ''],

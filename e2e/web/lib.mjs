@@ -85,7 +85,8 @@ const defaultWindow = { width: 1024, height: 768 };
 // Runs in the page before its own script where the engine can (after it
 // loaded where not): records every tone (its wave, frequency, and when it
 // started and stopped), every audio context made, every animation frame
-// asked for, whether the page kept each key from the browser, and what its
+// asked for, whether the page kept each key from the browser (and how many
+// audio contexts there were once it had handled the key), and what its
 // Content-Security-Policy refused.
 export function recorders() {
   window.__violations = [];
@@ -128,7 +129,7 @@ export function recorders() {
   };
   // Seen after the page's own listener on the document has run.
   window.addEventListener('keydown', (event) => {
-    window.__keys.push({ code: event.code, prevented: event.defaultPrevented });
+    window.__keys.push({ code: event.code, prevented: event.defaultPrevented, audioContexts: window.__audioContexts });
   });
 }
 

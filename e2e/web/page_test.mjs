@@ -127,11 +127,6 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
 
     check('other keys and Shift letters beep 1000 Hz for 200 ms and change nothing', () => withPage(async (page) => {
       const menu = examples.get('menu');
-      // The audio context is made once the menu is shown, before any key
-      // (where the recorders start after the load, as in WebKit, before
-      // they do); the first key makes none, which would delay its frame.
-      if (engineName !== 'webkit') await page.waitFor(() => window.__audioContexts === 1, 5000);
-      const madeBefore = await page.evaluate(() => window.__audioContexts);
       await press(page, 'x');
       assertBeep((await waitForTones(page, 1))[0]);
       await pressShifted(page, 'KeyA');
@@ -139,7 +134,11 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       const played = await waitForTones(page, 3);
       played.forEach(assertBeep);
       assert.ok(played[1].stop <= played[2].start, 'one beep after the other');
-      assert.equal(await page.evaluate(() => window.__audioContexts), madeBefore, 'no audio context made by a key');
+      // The audio context is made in the pause after the first key, not
+      // while the key is handled, which would delay the key's frame.
+      const [first] = await page.evaluate(() => window.__keys);
+      assert.equal(first.audioContexts, 0, 'no audio context made within the first key');
+      assert.equal(await page.evaluate(() => window.__audioContexts), 1, 'one audio context');
       assert.deepEqual(await screenText(page), menu.rows);
     }));
 

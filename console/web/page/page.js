@@ -64,6 +64,10 @@ var page = (function () {
   var keyWaiter = null;
   var running = false, ended = false;
   var audio = null, tone = null, audioWaking = 0;
+  // A tone asked for before the audio woke ({ hz, since, lengthMs }, the
+  // length once it was stopped), and how late the last one started, by
+  // which its end is put off.
+  var waitingTone = null, toneLateMs = 0, lateToneEnd = 0;
   var firstFrameShown = false;
 
   function imageOfFrame(address) {
@@ -143,27 +147,53 @@ var page = (function () {
     }, { once: true });
   }
 
-  // Making an audio context takes Chromium tens of milliseconds, too long
-  // for a key's frame, so the page makes it once the first frame is shown,
-  // silent: browsers let it sound only after a key or a tap. Waking it takes
-  // WebKit a frame's time the first time, so it is woken in the first pause
-  // after a key or a tap, when no frame is due (browsers count a wake that
-  // soon after as part of the key or the tap). A tone started before then
-  // sounds from the wake on.
-  function makeAudio() {
-    var Context = window.AudioContext || window.webkitAudioContext;
-    if (audio || !Context) return;
-    try { audio = new Context(); } catch (e) { return; }
-    if (audio.state === 'running') audio.suspend();
+  // The speaker starts with the first key or tap, as browsers require, but
+  // not within it: making an audio context takes Chromium tens of
+  // milliseconds (60 on a machine without a sound card) and waking it takes
+  // WebKit a frame's time, too long for the key's frame, and made before
+  // any key it would be a long task in the page's load. So a key or a tap
+  // makes and wakes it in the first pause after it, when no frame is due
+  // (browsers count that as part of the key or the tap). A tone the program
+  // started meanwhile sounds from then on, and as long as it was meant to.
+  function wakeAudioInThePause() {
+    if (audio && audio.state === 'running') return;
+    clearTimeout(audioWaking);
+    audioWaking = setTimeout(wakeAudio, audioWakeAfterMs);
   }
 
-  function wakeAudioInThePause() {
-    makeAudio();
-    if (!audio || audio.state === 'running') return;
-    clearTimeout(audioWaking);
-    audioWaking = setTimeout(function () {
-      if (audio.state === 'suspended') audio.resume();
-    }, audioWakeAfterMs);
+  function wakeAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!audio && Context) {
+      try { audio = new Context(); } catch (e) { return; }
+    }
+    if (!audio) return;
+    if (audio.state === 'suspended') audio.resume();
+    if (waitingTone) {
+      startTone(waitingTone.hz);
+      if (waitingTone.lengthMs === null) toneLateMs = performance.now() - waitingTone.since;
+      else lateToneEnd = setTimeout(stopTone, waitingTone.lengthMs);
+      waitingTone = null;
+    }
+  }
+
+  function startTone(hz) {
+    var oscillator = audio.createOscillator();
+    var gain = audio.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = hz;
+    gain.gain.value = toneVolume;
+    oscillator.connect(gain);
+    gain.connect(audio.destination);
+    oscillator.start();
+    tone = oscillator;
+  }
+
+  function stopTone() {
+    clearTimeout(lateToneEnd);
+    if (!tone) return;
+    tone.stop();
+    tone.disconnect();
+    tone = null;
   }
 
   function announceBeep() {
@@ -316,7 +346,6 @@ var page = (function () {
     keyNameCapacity = Module['_progresija_key_name_capacity']();
     running = true;
     restartBlink();
-    if (window.requestIdleCallback) requestIdleCallback(makeAudio); else setTimeout(makeAudio);
   };
 
   return {
@@ -341,24 +370,17 @@ var page = (function () {
       if (running) restartBlink();
     },
     sound: function (hz) {
-      page.nosound();
+      stopTone();
+      waitingTone = null;
       announceBeep();
-      if (!audio) return;
-      var oscillator = audio.createOscillator();
-      var gain = audio.createGain();
-      oscillator.type = 'square';
-      oscillator.frequency.value = hz;
-      gain.gain.value = toneVolume;
-      oscillator.connect(gain);
-      gain.connect(audio.destination);
-      oscillator.start();
-      tone = oscillator;
+      toneLateMs = 0;
+      if (audio) startTone(hz); else waitingTone = { hz: hz, since: performance.now(), lengthMs: null };
     },
     nosound: function () {
-      if (!tone) return;
-      tone.stop();
-      tone.disconnect();
-      tone = null;
+      if (waitingTone) waitingTone.lengthMs = performance.now() - waitingTone.since;
+      else if (toneLateMs > 0) lateToneEnd = setTimeout(stopTone, toneLateMs);
+      else stopTone();
+      toneLateMs = 0;
     },
     showEnded: function () {
       running = false;
