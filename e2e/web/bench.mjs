@@ -14,7 +14,7 @@ import { audit, categories } from './lighthouse.mjs';
 
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 10;
-const idleMs = 2000;
+const idleMs = 2000, settleMs = 1000;
 const digits = '1234567890';
 
 // Runs in the page before its script where the engine can (after the load
@@ -89,17 +89,19 @@ async function idleProcessorMs(engine) {
   return perSecond(processorTimeMs(engine.processRoot()) - before);
 }
 
+// Of the values there are (a page without the first frame's mark has none).
 function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+  const sorted = values.filter((value) => value !== null).sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : null;
 }
-const ms = (value) => `${value.toFixed(1)} ms`;
+const ms = (value) => (value === null ? 'no mark' : `${value.toFixed(1)} ms`);
 const sleep = (delay) => new Promise((resolve) => setTimeout(resolve, delay));
 
 const firstFrameOf = (page) =>
   page.evaluate(() => performance.getEntriesByName('progresija-first-frame')[0]?.startTime ?? null);
 
-// One load: the first frame, two seconds idle on the menu, then the first
+// One load: the first frame, a second to settle and two seconds idle on
+// the menu, then the first
 // key (the menu in colour), a whole new screen (formula a) and digits
 // echoed at its prompt. The page is first opened in a new tab, then again
 // in that tab after another page, which is where the figures come from.
@@ -110,6 +112,9 @@ async function measureLoad(engine) {
     await page.reopen(pageUrl);
     const firstFrame = await firstFrameOf(page);
 
+    // Idle once the load's work is over (the browsers compile WebAssembly
+    // again, optimised, in the background for a while after the load).
+    await sleep(settleMs);
     const before = await page.evaluate(() => ({ ...window.__figures }));
     const processorMs = await idleProcessorMs(engine);
     const after = await page.evaluate(() => ({ ...window.__figures }));

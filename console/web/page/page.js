@@ -11,7 +11,7 @@ var page = (function () {
   // cell and turns it on and off every 8 frames of its 70 Hz picture.
   var cursorTop = 13, cursorLines = 2, cursorBlinkMs = Math.round(8000 / 70);
   var toneVolume = 0.1;
-  var audioWakeAfterMs = 50;  // a pause in typing, three frames at 60 Hz
+  var audioWakeAfterMs = 150;  // the pause after a burst of keys
   var pageMargin = 16, roomBelow = 120;  // CSS pixels
   // The bits the program takes the modifiers and locks in; console/web/keys.hpp
   // names the same bits, and the two must match.
