@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
-ensure_packages chromium firefox-esr webkit2gtk-driver xvfb
+ensure_packages chromium firefox-esr webkit2gtk-driver xvfb xclip
 command -v npm >/dev/null 2>&1 || ensure_packages npm
 
 bash scripts/build-web.sh

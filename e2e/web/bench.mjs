@@ -1,40 +1,34 @@
 // Figures of the browser edition, one column per engine: the page's size,
 // the first frame after navigation, key to painted screen, and what runs
-// while the program waits for a key.
+// while the program waits for a key; then Lighthouse's scores, where
+// Chromium is among the engines.
 //   node bench.mjs [--runs N]       (N page loads per engine, default 10)
 // PROGRESIJA_ENGINES picks the engines, as for the tests.
-import { readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { chosenEngines, launchEngine, pageFile, pageUrl, press, waitForText } from './lib.mjs';
+import { audit, categories } from './lighthouse.mjs';
 
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 10;
-const idleMs = 2000;
+const idleMs = 2000, settleMs = 1000;
 const digits = '1234567890';
 
-// Runs in the page before its script: notes when the mirror first shows the
-// menu's title (where it runs only after the load, as in WebKit, the menu may
-// already be there: it notes its own time then, which came after the menu),
-// and after each key the time to the end of its drawing and
-// to the start of the next animation frame (the frame that shows it). While
-// no key is being measured it asks for no frames, and counts the frames the
-// page asks for, the timer callbacks that run and the canvas draws.
+// Runs in the page before its script where the engine can (after the load
+// in WebKit), and after each key notes the time to the end of its drawing and to the start of the
+// next animation frame (the frame that shows it). While no key is being
+// measured it asks for no frames, and counts the frames the page asks for,
+// the timer callbacks that run and the canvas draws. The first frame is the
+// page's own mark, which it sets when its first screen is drawn and its
+// text is in the mirror.
 function instrument() {
-  const figures = window.__figures = {
-    menuShown: null, menuShownBy: null, keys: [], pageFrames: 0, timerCalls: 0, draws: 0,
-  };
-  const menuTitle = 'Izvelieties formulu!';
-  const menuShown = () => (document.getElementById('mirror')?.textContent ?? '').includes(menuTitle);
-  if (menuShown()) {
-    figures.menuShownBy = performance.now();
-  } else {
-    const observer = new MutationObserver(() => {
-      if (!menuShown()) return;
-      figures.menuShown = performance.now();
-      observer.disconnect();
-    });
-    observer.observe(document, { childList: true, subtree: true, characterData: true });
-  }
+  // Whether the blink's timer started after this ran, so that its
+  // callbacks are counted.
+  const timersSeenFromStart = !performance.getEntriesByName('progresija-first-frame').length;
+  const figures = window.__figures = { keys: [], pageFrames: 0, timerCalls: 0, draws: 0, timersSeenFromStart };
   let pendingKey = null;
   const requestAnimationFrameOriginal = window.requestAnimationFrame.bind(window);
   const putImageData = CanvasRenderingContext2D.prototype.putImageData;
@@ -95,29 +89,38 @@ async function idleProcessorMs(engine) {
   return perSecond(processorTimeMs(engine.processRoot()) - before);
 }
 
+// Of the values there are (a page without the first frame's mark has none).
 function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+  const sorted = values.filter((value) => value !== null).sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : null;
 }
-const ms = (value) => `${value.toFixed(1)} ms`;
+const ms = (value) => (value === null ? 'no mark' : `${value.toFixed(1)} ms`);
 const sleep = (delay) => new Promise((resolve) => setTimeout(resolve, delay));
 
-// One load: the first frame, two seconds idle on the menu, then the first
-// key (the menu in colour; it also makes the audio context), a whole new
-// screen (formula a) and digits echoed at its prompt.
+const firstFrameOf = (page) =>
+  page.evaluate(() => performance.getEntriesByName('progresija-first-frame')[0]?.startTime ?? null);
+
+// One load: the first frame, a second to settle and two seconds idle on
+// the menu, then the first
+// key (the menu in colour), a whole new screen (formula a) and digits
+// echoed at its prompt. The page is first opened in a new tab, then again
+// in that tab after another page, which is where the figures come from.
 async function measureLoad(engine) {
   const page = await engine.openPage(pageUrl, instrument);
   try {
-    const load = await page.evaluate(() => window.__figures);
+    const newTab = await firstFrameOf(page);
+    await page.reopen(pageUrl);
+    const firstFrame = await firstFrameOf(page);
 
+    // Idle once the load's work is over (the browsers compile WebAssembly
+    // again, optimised, in the background for a while after the load).
+    await sleep(settleMs);
     const before = await page.evaluate(() => ({ ...window.__figures }));
     const processorMs = await idleProcessorMs(engine);
     const after = await page.evaluate(() => ({ ...window.__figures }));
     const idle = {
       frames: after.pageFrames - before.pageFrames,
-      // The blink's timer is counted only where it was started after the
-      // instrument, which then also saw the menu come.
-      timers: load.menuShown === null ? null : perSecond(after.timerCalls - before.timerCalls),
+      timers: before.timersSeenFromStart ? perSecond(after.timerCalls - before.timerCalls) : null,
       draws: perSecond(after.draws - before.draws),
       processorMs,
     };
@@ -133,8 +136,27 @@ async function measureLoad(engine) {
     }
     await page.waitFor((count) => window.__figures.keys.length >= count, 5000, 2 + digits.length);
     const keys = await page.evaluate(() => window.__figures.keys);
-    const firstFrame = { ms: load.menuShown ?? load.menuShownBy, bound: load.menuShown === null };
-    return { firstFrame, idle, firstKey: keys[0], newScreen: keys[1], echoes: keys.slice(2) };
+    return { newTab, firstFrame, idle, firstKey: keys[0], newScreen: keys[1], echoes: keys.slice(2) };
+  } finally {
+    await page.close();
+  }
+}
+
+// A page with nothing but the menu's title and the mark, opened the same
+// way: what the browser itself takes before any page's first frame.
+const emptyFolder = mkdtempSync(path.join(tmpdir(), 'progresija-bench-'));
+process.on('exit', () => rmSync(emptyFolder, { recursive: true, force: true }));
+const emptyFile = path.join(emptyFolder, 'empty.html');
+writeFileSync(emptyFile, '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>empty</title></head>' +
+  '<body><div id="mirror"><div>Izvelieties formulu!</div></div>' +
+  "<script>performance.mark('progresija-first-frame');</script></body></html>\n");
+const emptyUrl = pathToFileURL(emptyFile).href;
+
+async function measureEmpty(engine) {
+  const page = await engine.openPage(emptyUrl, () => {});
+  try {
+    await page.reopen(emptyUrl);
+    return await firstFrameOf(page);
   } finally {
     await page.close();
   }
@@ -146,33 +168,34 @@ async function measureEngine(name) {
     // The first load also pays for starting the browser's renderer; it is
     // reported apart.
     const cold = await measureLoad(engine);
-    const loads = [];
-    for (let run = 0; run < runs; run++) loads.push(await measureLoad(engine));
+    const loads = [], empties = [];
+    for (let run = 0; run < runs; run++) {
+      loads.push(await measureLoad(engine));
+      empties.push(await measureEmpty(engine));
+    }
     await sleep(idleMs / 4);
     const alone = await idleProcessorMs(engine);
-    return { version: await engine.version(), cold, loads, alone };
+    return { version: await engine.version(), cold, loads, empties, alone };
   } finally {
     await engine.close();
   }
 }
 
-// An upper bound is marked as one.
-function firstFrame(frames) {
-  return `${frames.some((frame) => frame.bound) ? '<= ' : ''}${ms(median(frames.map((frame) => frame.ms)))}`;
-}
 
 const latency = (keys) =>
   `${ms(median(keys.map((key) => key.frame)))} / ${ms(Math.max(...keys.map((key) => key.frame)))}`;
 
-function rowsOf({ cold, loads, alone }) {
+function rowsOf({ cold, loads, empties, alone }) {
   const page = readFileSync(pageFile);
   const idle = loads.map((load) => load.idle);
   const timed = idle.filter((one) => one.timers !== null);
   return [
     String(gzipSync(page, { level: 9 }).length),
     String(page.length),
-    firstFrame(loads.map((load) => load.firstFrame)),
-    firstFrame([cold.firstFrame]),
+    ms(median(loads.map((load) => load.firstFrame))),
+    ms(median(empties)),
+    ms(median(loads.map((load) => load.newTab))),
+    ms(cold.newTab),
     latency(loads.map((load) => load.firstKey)),
     ms(median(loads.map((load) => load.firstKey.drawn))),
     latency(loads.map((load) => load.newScreen)),
@@ -187,9 +210,11 @@ function rowsOf({ cold, loads, alone }) {
 }
 
 const labels = [
-  ['size: the page, gzipped (bytes)', '<= 150 KB'],
+  ['size: the page, gzipped (bytes)', '<= 100 KB'],
   ['size: the page as it is (bytes)', ''],
-  ['first frame: navigation to the menu\'s text (median)', '<= 100 ms'],
+  ['first frame: navigation to the menu\'s text (median)', '<= 50 ms'],
+  ['first frame: an empty page the same way (median)', ''],
+  ['first frame: the page in a new tab (median)', ''],
   ['first frame: the same, the browser\'s first load', ''],
   ['first key: key to its frame (median / max)', '<= 16 ms'],
   ['first key: key to drawn (median)', ''],
@@ -216,3 +241,10 @@ const line = (label, cells, goal) =>
 console.log(`${runs} page loads per engine, after a first one`);
 console.log(line('', columns.map((column) => column.version), 'goal'));
 labels.forEach(([label, goal], row) => console.log(line(label, columns.map((column) => column.rows[row]), goal)));
+
+if (chosenEngines().includes('chromium')) {
+  const { scores, shortfalls } = await audit();
+  console.log(`\nLighthouse (Chromium, the page served gzipped from 127.0.0.1): ${
+    categories.map((name) => `${name} ${Math.round(scores[name] * 100)}`).join(', ')}`);
+  if (shortfalls.length) console.log(`  short of full marks: ${shortfalls.join('; ')}`);
+}

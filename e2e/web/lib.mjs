@@ -6,10 +6,12 @@
 // canvas's pixels, the recorded tones and the timings are all read through
 // those functions, the same way in every engine.
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { get } from 'node:http';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { createServer as createHttpServer, get } from 'node:http';
 import { createServer } from 'node:net';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { Builder, By } from 'selenium-webdriver';
@@ -30,9 +32,19 @@ export const engineNames = ['chromium', 'firefox', 'webkit'];
 // What a driver cannot do in an engine, and why.
 const usLayoutOnly = 'types each character at the place of the US key that types it: '
   + 'no other keyboard layout can be simulated';
+const noEarlyScript = 'runs no script before the page\'s own, and has no setting to turn WebAssembly off';
 const cannotDo = {
-  firefox: { otherLayouts: `WebDriver BiDi ${usLayoutOnly}` },
-  webkit: { otherLayouts: `WebKitWebDriver ${usLayoutOnly}` },
+  firefox: {
+    otherLayouts: `WebDriver BiDi ${usLayoutOnly}`,
+    phone: 'lays a page out as a phone does only in Chromium\'s emulation',
+    lighthouse: 'Lighthouse audits pages in Chromium only',
+  },
+  webkit: {
+    otherLayouts: `WebKitWebDriver ${usLayoutOnly}`,
+    phone: 'lays a page out as a phone does only in Chromium\'s emulation',
+    withoutWebAssembly: `WebKitWebDriver ${noEarlyScript}`,
+    lighthouse: 'Lighthouse audits pages in Chromium only',
+  },
 };
 
 // Why the engine's driver cannot do `what`, or undefined when it can.
@@ -49,6 +61,22 @@ export function chosenEngines() {
   return chosen;
 }
 
+// Serves the page from 127.0.0.1, gzipped as web servers send it; any other
+// path is not found. Resolves to { url, close }.
+export async function servePage(file = pageFile) {
+  const gzipped = gzipSync(readFileSync(file), { level: 9 });
+  const server = createHttpServer((request, response) => {
+    if (request.url !== '/progresija.html') {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Encoding': 'gzip' });
+    response.end(gzipped);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/progresija.html`, close: () => server.close() };
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const pollMs = 10;
 const menuTimeoutMs = 10000;
@@ -57,8 +85,14 @@ const defaultWindow = { width: 1024, height: 768 };
 // Runs in the page before its own script where the engine can (after it
 // loaded where not): records every tone (its wave, frequency, and when it
 // started and stopped), every audio context made, every animation frame
-// asked for, and whether the page kept each key from the browser.
+// asked for, whether the page kept each key from the browser (and how many
+// audio contexts there were once it had handled the key), and what its
+// Content-Security-Policy refused.
 export function recorders() {
+  window.__violations = [];
+  document.addEventListener('securitypolicyviolation', (event) => {
+    window.__violations.push(`${event.effectiveDirective} refused ${event.blockedURI || 'an inline one'}`);
+  });
   window.__tones = [];
   window.__audioContexts = 0;
   window.__animationFrames = 0;
@@ -95,7 +129,7 @@ export function recorders() {
   };
   // Seen after the page's own listener on the document has run.
   window.addEventListener('keydown', (event) => {
-    window.__keys.push({ code: event.code, prevented: event.defaultPrevented });
+    window.__keys.push({ code: event.code, prevented: event.defaultPrevented, audioContexts: window.__audioContexts });
   });
 }
 
@@ -110,8 +144,8 @@ function errorRecorder() {
 // them (its key values; U+E006 is the main Enter, U+E007 the keypad's,
 // which WebKit reports as the main one).
 const webDriverKeyOfCode = {
-  Enter: '\uE006', NumpadEnter: '\uE007', Escape: '\uE00C', Backspace: '\uE003', Space: ' ',
-  ShiftLeft: '\uE008', ControlLeft: '\uE009', ArrowDown: '\uE015', F1: '\uE031',
+  Enter: '\uE006', NumpadEnter: '\uE007', Escape: '\uE00C', Backspace: '\uE003', Space: ' ', Tab: '\uE004',
+  ShiftLeft: '\uE008', ControlLeft: '\uE009', ArrowDown: '\uE015', F1: '\uE031', F6: '\uE036',
   Period: '.', Comma: ',', Minus: '-', Slash: '/',
 };
 const webDriverNumpadDigit = 0xE01A;
@@ -134,16 +168,24 @@ function webDriverKeypadKey(digit, numLock) {
   return webDriverNumpadWithoutNumLock[value];
 }
 
-// engine.openPage(url, instrument) opens the page, runs `instrument` in it
-// (the recorders unless told otherwise) and waits for the menu. Chromium and
-// Firefox run it before the page's own script, WebKit after the page loaded.
+// engine.openPage(url, instrument, { viewport, menu }) opens the page, runs
+// `instrument` in it (the recorders unless told otherwise) and waits for the
+// menu (unless `menu` is false). Chromium and Firefox run it before the
+// page's own script, WebKit after the page loaded. `viewport` ({ width,
+// height, deviceScaleFactor, phone }) is the window's inner size and pixel
+// ratio from the start; `phone` (Chromium only) lays the page out as a
+// phone with a touch screen does.
 // What every engine's page offers:
+//   reopen(url)                     the page again in the same tab, after another
 //   evaluate(fn, ...args)           runs fn in the page, returns its result
+//   evaluateScript(source)          runs a script as the driver's own
 //   waitFor(fn, timeout, ...args)   until fn in the page returns true
 //   press(code), pressWith(modifierCode, code), pressKeypad(digit, numLock)
+//   paste(text)                     puts text on the clipboard, presses Ctrl+V
 //   typeOnLayout([{ code, key, shift }])   Chromium only: see whyCannot
 //   click(selector), setViewport({ width, height, deviceScaleFactor })
-//   errors(), requests()            script errors and URLs asked for so far
+//   errors(), violations(), requests()   script errors, what the page's
+//                                   policy refused and URLs asked for so far
 //   close()
 
 // Chromium and Firefox, through puppeteer.
@@ -156,12 +198,25 @@ class PuppeteerPage {
     page.on('request', (request) => this.requestsSeen.push(request.url()));
   }
 
-  async open(url, instrument) {
+  async open(url, instrument, viewport) {
+    if (viewport) await this.setViewport(viewport);
     await this.page.evaluateOnNewDocument(instrument);
     await this.page.goto(url);
   }
 
+  // Opens the page again in the same tab, which shows another page first;
+  // the instrument runs again.
+  async reopen(url) {
+    await this.page.goto('about:blank');
+    await this.page.goto(url);
+    await waitForMenu(this);
+  }
+
   evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
+
+  // Runs a whole script as the driver's own, which the page's policy does
+  // not govern (as it would an eval in the page).
+  evaluateScript(source) { return this.page.evaluate(source); }
 
   async waitFor(fn, timeout, ...args) { await this.page.waitForFunction(fn, { timeout }, ...args); }
 
@@ -175,9 +230,13 @@ class PuppeteerPage {
 
   click(selector) { return this.page.click(selector); }
 
-  setViewport(size) { return this.page.setViewport(size); }
+  setViewport({ phone = false, ...size }) {
+    return this.page.setViewport({ ...size, isMobile: phone, hasTouch: phone });
+  }
 
   async errors() { return this.errorsSeen; }
+
+  violations() { return this.evaluate(() => window.__violations); }
 
   async requests() { return this.requestsSeen; }
 
@@ -187,6 +246,19 @@ class PuppeteerPage {
 class ChromiumPage extends PuppeteerPage {
   // puppeteer types a key by its code as the US layout does.
   keyOf(code) { return code; }
+
+  // The clipboard is written with the page's permission; a headless
+  // Chromium pastes on Ctrl+V when the key event carries its command.
+  async paste(text) {
+    const origin = new URL(this.page.url()).origin;
+    if (origin !== 'null') {
+      await this.page.browserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-sanitized-write']);
+    }
+    await this.page.evaluate((text) => navigator.clipboard.writeText(text), text);
+    await this.page.keyboard.down('ControlLeft');
+    await this.page.keyboard.press('KeyV', { commands: ['Paste'] });
+    await this.page.keyboard.up('ControlLeft');
+  }
 
   // A keypad key as Chromium reports it with Num Lock on (a digit) or off
   // (the key printed under the digit), through the DevTools protocol.
@@ -220,11 +292,19 @@ class FirefoxPage extends PuppeteerPage {
   keyOf(code) { return webDriverKey(code); }
 
   pressKeypad(digit, numLock) { return this.page.keyboard.press(webDriverKeypadKey(digit, numLock)); }
+
+  // Firefox lets a page write the clipboard after a click (on the page's
+  // text, which takes no focus and starts nothing).
+  async paste(text) {
+    await this.page.click('#keyboard-help');
+    await this.page.evaluate((text) => navigator.clipboard.writeText(text), text);
+    await this.pressWith('ControlLeft', 'KeyV');
+  }
 }
 
 class PuppeteerEngine {
   static async launch(name, options = {}) {
-    const browser = await puppeteer.launch(name === 'chromium' ? chromiumLaunch() : firefoxLaunch(options));
+    const browser = await puppeteer.launch(name === 'chromium' ? chromiumLaunch(options) : firefoxLaunch(options));
     return new PuppeteerEngine(name, browser);
   }
 
@@ -238,27 +318,31 @@ class PuppeteerEngine {
   // The browser's processes, for what they use while idle.
   processRoot() { return this.browser.process().pid; }
 
-  async openPage(url = pageUrl, instrument = recorders) {
+  async openPage(url = pageUrl, instrument = recorders, { viewport = null, menu = true } = {}) {
     const Page = this.name === 'chromium' ? ChromiumPage : FirefoxPage;
     const page = new Page(await this.browser.newPage());
-    await page.open(url, instrument);
-    await waitForMenu(page);
+    await page.open(url, instrument, viewport);
+    if (menu) await waitForMenu(page);
     return page;
   }
 
   close() { return this.browser.close(); }
 }
 
-function chromiumLaunch() {
+// launchEngine's options: preciseTimers (Firefox rounds its clocks to a
+// millisecond unless told not to), reducedMotion (the user asks for less
+// motion, as the system's setting does).
+function chromiumLaunch({ reducedMotion = false }) {
   const args = ['--autoplay-policy=no-user-gesture-required'];
+  if (reducedMotion) args.push('--force-prefers-reduced-motion');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return { executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args };
 }
 
-function firefoxLaunch({ preciseTimers = false }) {
+function firefoxLaunch({ preciseTimers = false, reducedMotion = false }) {
   const extraPrefsFirefox = { 'media.autoplay.default': 0 };
-  // Firefox rounds its clocks to a millisecond unless told not to.
   if (preciseTimers) extraPrefsFirefox['privacy.reduceTimerPrecision'] = false;
+  if (reducedMotion) extraPrefsFirefox['ui.prefersReducedMotion'] = 1;
   return {
     browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr', headless: true, extraPrefsFirefox,
   };
@@ -272,14 +356,16 @@ class WebKitPage {
     this.webkit = webkit;
     this.session = null;
     // What the page reported in browsers of another pixel ratio.
-    this.earlier = { errors: [], requests: [] };
+    this.earlier = { errors: [], violations: [], requests: [] };
   }
 
-  async open(url, instrument, scale = 1) {
+  async open(url, instrument, { viewport = null, menu = true } = {}) {
     this.url = url;
     this.instrument = instrument;
-    this.session = await this.webkit.session(scale);
+    this.viewport = viewport;
+    this.session = await this.webkit.session(viewport?.deviceScaleFactor ?? 1);
     await this.session.driver.manage().window().setRect(defaultWindow);
+    if (viewport) await this.setInnerSize(viewport);
     // No hook runs before the page's script, and the driver runs none while
     // the page loads: the recorders start here, after the load, which may
     // come before the menu or after it. Nothing they watch happens before
@@ -287,12 +373,19 @@ class WebKitPage {
     await this.session.driver.get(url);
     await this.evaluate(errorRecorder);
     await this.evaluate(instrument);
-    await waitForMenu(this);
+    if (menu) await waitForMenu(this);
+  }
+
+  async reopen(url) {
+    await this.session.driver.get('about:blank');
+    await this.open(url, this.instrument, { viewport: this.viewport });
   }
 
   async evaluate(fn, ...args) {
     return this.session.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
   }
+
+  evaluateScript(source) { return this.session.driver.executeScript(source); }
 
   async waitFor(fn, timeout, ...args) {
     const until = Date.now() + timeout;
@@ -317,18 +410,41 @@ class WebKitPage {
 
   async click(selector) { await (await this.session.driver.findElement(By.css(selector))).click(); }
 
-  // The window's size is set so that its inner size is the one asked for.
-  async setViewport({ width, height, deviceScaleFactor = 1 }) {
-    if (deviceScaleFactor !== this.session.scale) {
-      this.earlier = { errors: await this.errors(), requests: await this.requests() };
+  async setViewport(viewport) {
+    if ((viewport.deviceScaleFactor ?? 1) !== this.session.scale) {
+      this.earlier = {
+        errors: await this.errors(), violations: await this.violations(), requests: await this.requests(),
+      };
       await this.session.driver.get('about:blank');
-      await this.open(this.url, this.instrument, deviceScaleFactor);
+      await this.open(this.url, this.instrument, { viewport });
+    } else {
+      await this.setInnerSize(viewport);
     }
+  }
+
+  // The window's size is set so that its inner size is the one asked for.
+  async setInnerSize({ width, height }) {
     const frame = await this.evaluate(() => ({ width: outerWidth - innerWidth, height: outerHeight - innerHeight }));
     await this.session.driver.manage().window().setRect({ width: width + frame.width, height: height + frame.height });
   }
 
+  // The clipboard of the browser's X display is given the text by xclip,
+  // which serves it until the next paste or the end.
+  async paste(text) {
+    this.webkit.stopClipboard();
+    const xclip = startOwnProcess('xclip', ['-selection', 'clipboard', '-display', this.webkit.display.name],
+                                  { stdio: ['pipe', 'ignore', 'ignore'] });
+    this.webkit.clipboard = xclip;
+    await new Promise((resolve, reject) => {
+      xclip.on('error', reject);
+      xclip.stdin.end(text, resolve);
+    });
+    await this.pressWith('ControlLeft', 'KeyV');
+  }
+
   async errors() { return [...this.earlier.errors, ...await this.evaluate(() => window.__errors)]; }
+
+  async violations() { return [...this.earlier.violations, ...await this.evaluate(() => window.__violations)]; }
 
   // The driver reports no requests: the page's own address and its resource
   // timing, which lists every URL it fetched other than data: ones.
@@ -342,21 +458,30 @@ class WebKitPage {
 }
 
 class WebKitEngine {
-  static async launch() {
+  static async launch(options) {
     const display = await startXvfb();
-    return new WebKitEngine(display);
+    return new WebKitEngine(display, options);
   }
 
-  constructor(display) {
+  constructor(display, { reducedMotion = false } = {}) {
     this.name = 'webkit';
     this.display = display;
+    this.reducedMotion = reducedMotion;
     this.sessions = new Map();
+    this.clipboard = null;
   }
 
   // One driver and browser for each pixel ratio, started when first needed.
   async session(scale) {
-    if (!this.sessions.has(scale)) this.sessions.set(scale, await startWebKitSession(this.display.name, scale));
+    if (!this.sessions.has(scale)) {
+      this.sessions.set(scale, await startWebKitSession(this.display.name, scale, this.reducedMotion));
+    }
     return this.sessions.get(scale);
+  }
+
+  stopClipboard() {
+    this.clipboard?.kill();
+    this.clipboard = null;
   }
 
   async version() {
@@ -367,13 +492,14 @@ class WebKitEngine {
   // The driver, and the browser it started, of the pages at a pixel ratio of 1.
   processRoot() { return this.sessions.get(1).service.pid; }
 
-  async openPage(url = pageUrl, instrument = recorders) {
+  async openPage(url = pageUrl, instrument = recorders, options = {}) {
     const page = new WebKitPage(this);
-    await page.open(url, instrument);
+    await page.open(url, instrument, options);
     return page;
   }
 
   async close() {
+    this.stopClipboard();
     for (const session of this.sessions.values()) {
       await session.driver.quit().catch(() => {});
       session.service.kill();
@@ -429,9 +555,20 @@ function driverAnswers(port) {
   });
 }
 
-async function startWebKitSession(display, scale) {
+// GTK's animations setting is what WebKitGTK reports as the user's wish
+// for less motion; a settings file of its own turns them off.
+function gtkWithoutAnimations() {
+  const home = mkdtempSync(path.join(tmpdir(), 'progresija-gtk-'));
+  mkdirSync(path.join(home, 'gtk-3.0'));
+  writeFileSync(path.join(home, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
+  process.on('exit', () => rmSync(home, { recursive: true, force: true }));
+  return home;
+}
+
+async function startWebKitSession(display, scale, reducedMotion) {
   const port = await freeLoopbackPort();
   const env = { ...process.env, DISPLAY: display, GDK_SCALE: String(scale), NO_AT_BRIDGE: '1' };
+  if (reducedMotion) env.XDG_CONFIG_HOME = gtkWithoutAnimations();
   const service = startOwnProcess(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver',
                                   [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: 'ignore' });
   const until = Date.now() + menuTimeoutMs;

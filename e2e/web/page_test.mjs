@@ -5,14 +5,17 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
 import {
-  cellAt, chosenEngines, codeOfKey, launchEngine, pageFile, pageUrl, press, pressShifted, readCells, screenText, tones,
-  vga, waitForEndedLine, waitForScreen, waitForText, waitForTones, whyCannot, workedExamples,
+  cellAt, chosenEngines, codeOfKey, launchEngine, pageFile, pageUrl, press, pressShifted, readCells, screenText,
+  servePage, tones, vga, waitForEndedLine, waitForScreen, waitForText, waitForTones, whyCannot, workedExamples,
 } from './lib.mjs';
+import { audit } from './lighthouse.mjs';
 
 const examples = workedExamples();
 const testTimeoutMs = 60000;
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The page asks for nothing but itself and the data it carries inside.
 async function assertNothingFetched(page, url) {
@@ -56,16 +59,28 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     test(name, { timeout: testTimeoutMs, skip: (needs && whyCannot(engineName, needs)) || false }, body);
   }
 
-  // Each test opens its own page, and ends with no script errors and
-  // nothing fetched.
-  async function withPage(body, url = pageUrl) {
-    const page = await engine.openPage(url);
+  // Each test opens its own page, and ends with no script errors, nothing
+  // refused by the page's own policy and nothing fetched.
+  async function withPage(body, url = pageUrl, options = {}, inEngine = engine) {
+    const page = await inEngine.openPage(url, undefined, options);
     try {
       await body(page);
       assert.deepEqual(await page.errors(), [], 'errors in the page');
+      assert.deepEqual(await page.violations(), [], 'refused by the page\'s policy');
       await assertNothingFetched(page, url);
     } finally {
       await page.close();
+    }
+  }
+
+  // The same, served from 127.0.0.1 by a server that sends the page
+  // gzipped, as web servers do.
+  async function withServedPage(body, options = {}) {
+    const server = await servePage();
+    try {
+      await withPage(body, server.url, options);
+    } finally {
+      server.close();
     }
   }
 
@@ -112,7 +127,6 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
 
     check('other keys and Shift letters beep 1000 Hz for 200 ms and change nothing', () => withPage(async (page) => {
       const menu = examples.get('menu');
-      assert.equal(await page.evaluate(() => window.__audioContexts), 0, 'no audio before a key');
       await press(page, 'x');
       assertBeep((await waitForTones(page, 1))[0]);
       await pressShifted(page, 'KeyA');
@@ -120,7 +134,11 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       const played = await waitForTones(page, 3);
       played.forEach(assertBeep);
       assert.ok(played[1].stop <= played[2].start, 'one beep after the other');
-      assert.equal(await page.evaluate(() => window.__audioContexts), 1, 'one audio context, from the first key');
+      // The audio context is made in the pause after the first key, not
+      // while the key is handled, which would delay the key's frame.
+      const [first] = await page.evaluate(() => window.__keys);
+      assert.equal(first.audioContexts, 0, 'no audio context made within the first key');
+      assert.equal(await page.evaluate(() => window.__audioContexts), 1, 'one audio context');
       assert.deepEqual(await screenText(page), menu.rows);
     }));
 
@@ -276,25 +294,241 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
   });
 
   describe('a web server', () => {
-    check('the same file served over HTTP works the same', async () => {
-      const html = readFileSync(pageFile);
-      const server = createServer((request, response) => {
-        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-        response.end(html);
-      });
-      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    check('the same file served over HTTP works the same', () => withServedPage(async (page) => {
+      await press(page, 'c', '1', 'Enter', '2', 'Enter', '3', 'Enter', '4', 'Enter');
+      const example = examples.get('c');
+      assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+    }));
+  });
+
+  describe('the page itself', () => {
+    // Its policy as written, directive by directive.
+    function policyOf(content) {
+      return Object.fromEntries(content.split(';').map((part) => part.trim().split(/\s+/)).map(([name, ...values]) => [name, values]));
+    }
+
+    check('its Content-Security-Policy allows its own script, style and WebAssembly only, and is in force', async () => {
+      const server = await servePage();
       try {
-        const url = `http://127.0.0.1:${server.address().port}/progresija.html`;
-        await withPage(async (page) => {
-          await press(page, 'c', '1', 'Enter', '2', 'Enter', '3', 'Enter', '4', 'Enter');
-          const example = examples.get('c');
-          assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
-        }, url);
+        for (const url of [pageUrl, server.url]) {
+          const page = await engine.openPage(url);
+          try {
+            const policy = policyOf(await page.evaluate(
+              () => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? ''));
+            const hash = /^'sha256-[A-Za-z0-9+/]{43}='$/;
+            assert.deepEqual(Object.keys(policy).sort(), ['default-src', 'img-src', 'script-src', 'style-src'], url);
+            assert.deepEqual(policy['default-src'], ["'none'"]);
+            assert.equal(policy['script-src'].length, 2);
+            assert.match(policy['script-src'][0], hash);
+            assert.equal(policy['script-src'][1], "'wasm-unsafe-eval'");
+            assert.equal(policy['style-src'].length, 1);
+            assert.match(policy['style-src'][0], hash);
+            assert.deepEqual(policy['img-src'], ['data:'], 'the empty icon only');
+            // A script and a style added to the page do not take.
+            await page.evaluate(() => {
+              const script = document.createElement('script');
+              script.textContent = 'window.__injected = true;';
+              document.head.append(script);
+              const style = document.createElement('style');
+              style.textContent = '#keyboard-help { color: rgb(1, 2, 3); }';
+              document.head.append(style);
+            });
+            await page.waitFor(() => window.__violations.length >= 2, 3000);
+            assert.deepEqual(await page.evaluate(() => ({
+              ran: window.__injected === true,
+              styled: getComputedStyle(document.getElementById('keyboard-help')).color === 'rgb(1, 2, 3)',
+            })), { ran: false, styled: false }, url);
+            // Firefox reports each refusal as an error of the page too.
+            const errors = (await page.errors()).filter((error) => !/^Content-Security-Policy: /.test(error));
+            assert.deepEqual(errors, [], 'errors in the page');
+          } finally {
+            await page.close();
+          }
+        }
       } finally {
         server.close();
       }
     });
+
+    check('a level-one heading, out of sight but read out, and a description', () => withPage(async (page) => {
+      const found = await page.evaluate(() => {
+        const headings = [...document.querySelectorAll('h1')];
+        const box = headings[0]?.getBoundingClientRect();
+        return {
+          headings: headings.length,
+          text: headings[0]?.textContent ?? '',
+          seen: box ? box.width > 1 || box.height > 1 : null,
+          description: document.querySelector('meta[name="description"]')?.content ?? '',
+        };
+      });
+      assert.equal(found.headings, 1);
+      assert.match(found.text, /Progresija/);
+      assert.equal(found.seen, false, 'the heading is visually hidden');
+      assert.ok(found.description.length >= 50, `description "${found.description}"`);
+    }));
+
+    check('axe-core finds nothing to fault, on the menu and on a formula', () => withPage(async (page) => {
+      await page.evaluateScript(axeSource);
+      const faults = () => page.evaluate(async () => {
+        const { violations } = await window.axe.run(document);
+        return violations.map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target).join(' ')}`);
+      });
+      assert.deepEqual(await faults(), [], 'at the menu');
+      await press(page, 'a');
+      await waitForText(page, /A1 =/);
+      assert.deepEqual(await faults(), [], 'at a prompt');
+    }));
+
+    check('Lighthouse: accessibility and best practices at 100', async () => {
+      const { scores, shortfalls } = await audit();
+      assert.deepEqual({ accessibility: scores.accessibility, bestPractices: scores['best-practices'] },
+                       { accessibility: 1, bestPractices: 1 }, shortfalls.join('; '));
+    }, 'lighthouse');
   });
+
+  describe('without WebAssembly', () => {
+    check('the page says it cannot run the program, and fails no other way', async () => {
+      const page = await engine.openPage(pageUrl, () => { delete window.WebAssembly; }, { menu: false });
+      try {
+        await page.waitFor(() => !document.getElementById('cannot-run').hidden, 5000);
+        const shown = await page.evaluate(() => ({
+          text: document.getElementById('cannot-run').textContent,
+          role: document.getElementById('cannot-run').getAttribute('role'),
+          mirror: document.getElementById('mirror').textContent,
+        }));
+        assert.match(shown.text, /cannot run the program.*WebAssembly/s);
+        assert.equal(shown.role, 'alert');
+        assert.equal(shown.mirror, '', 'no screen');
+        assert.deepEqual(await page.errors(), [], 'errors in the page');
+      } finally {
+        await page.close();
+      }
+    }, 'withoutWebAssembly');
+  });
+
+  describe('phones', () => {
+    // Upright, then turned: every column in view and nothing to scroll
+    // across to.
+    async function assertFits(page, width, what) {
+      const fit = await page.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        const viewport = document.documentElement;
+        return { left: box.left, right: box.right, width: viewport.clientWidth, across: viewport.scrollWidth };
+      });
+      assert.ok(fit.left >= 0 && fit.right <= fit.width, `${what}: the screen from ${fit.left} to ${fit.right} of ${fit.width}`);
+      assert.ok(fit.across <= fit.width, `${what}: the page is ${fit.across} wide in ${fit.width}`);
+      if (width !== null) assert.equal(fit.width, width, `${what}: laid out as wide as the phone`);
+    }
+
+    for (const deviceScaleFactor of [1, 2, 3]) {
+      check(`at a pixel ratio of ${deviceScaleFactor}, the screen fits at load and after turning`, () => withPage(
+        async (page) => {
+          const phone = !whyCannot(engineName, 'phone');
+          await assertFits(page, phone ? 360 : null, 'upright');
+          await page.setViewport({ width: 640, height: 360, deviceScaleFactor, phone });
+          await page.waitFor(() => document.getElementById('screen').getBoundingClientRect().right <= document.documentElement.clientWidth, 2000).catch(() => {});
+          await assertFits(page, phone ? 640 : null, 'turned');
+        }, pageUrl, { viewport: { width: 360, height: 640, deviceScaleFactor, phone: !whyCannot(engineName, 'phone') } }));
+    }
+  });
+
+  describe('paste', () => {
+    check('text pasted with Ctrl+V is typed, each line\'s end as Enter', () => withPage(async (page) => {
+      const example = examples.get('a');
+      await press(page, 'a');
+      await waitForText(page, /A1 =/);
+      await page.paste('1\r\n5\r9\n');
+      assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+      assertBeep((await waitForTones(page, 1))[0]);
+    }));
+
+    check('Ctrl+V is no key of the program\'s: at the menu a pasted e gives the menu in colour, no beep', () => withPage(
+      async (page) => {
+        await page.paste('e');
+        const coloured = examples.get('menu in colour');
+        assert.deepEqual(await waitForScreen(page, coloured.rows), coloured.rows);
+        await sleep(300);
+        assert.deepEqual(await tones(page), [], 'no beep');
+      }));
+
+    check('a pasted line keeps to the line input\'s 255 characters, with one bell for the rest', () => withPage(
+      async (page) => {
+        const ones = async () => (await screenText(page)).join('').split('1').length - 1;
+        await press(page, 'a');
+        await waitForText(page, /A1 =/);
+        const before = await ones();
+        await page.paste('1'.repeat(300));
+        await page.waitFor((count) => [...document.querySelectorAll('#mirror > div')]
+          .map((line) => line.textContent).join('').split('1').length - 1 >= count, 5000, before + 255);
+        await sleep(300);
+        assert.equal(await ones(), before + 255);
+        assert.equal((await tones(page)).length, 1, 'one bell');
+      }));
+  });
+
+  describe('the keyboard', () => {
+    check('F6 takes the focus to the touch keys and Shift+Tab gives it back; the page says so', () => withPage(
+      async (page) => {
+        const focused = () => page.evaluate(
+          () => document.activeElement?.getAttribute('data-code') ?? document.activeElement?.id ?? null);
+        const help = await page.evaluate(() => document.getElementById('keyboard-help')?.textContent ?? '');
+        assert.match(help, /F6/);
+        assert.match(help, /Shift\+Tab/);
+        await page.press('F6');
+        assert.equal(await focused(), 'KeyA', 'F6 moved the focus to the first touch key');
+        await page.press('Tab');
+        assert.equal(await focused(), 'KeyB', 'Tab moves on through the page');
+        await page.pressWith('ShiftLeft', 'Tab');
+        await page.pressWith('ShiftLeft', 'Tab');
+        assert.equal(await focused(), 'screen', 'Shift+Tab from the first key is back on the screen');
+        await press(page, 'e');
+        const coloured = examples.get('menu in colour');
+        assert.deepEqual(await waitForScreen(page, coloured.rows), coloured.rows, 'the keys are the program\'s again');
+        assert.deepEqual(await tones(page), [], 'none of these keys reached the program as a key that beeps');
+      }));
+  });
+
+  describe('for screen readers and braille', () => {
+    check('each beep is told in a polite live region', () => withPage(async (page) => {
+      const told = () => page.evaluate(() => [...document.querySelectorAll('[aria-live="polite"]')]
+        .filter((region) => region.id !== 'mirror').map((region) => region.textContent.trim()).join('|'));
+      assert.equal(await told(), '', 'nothing before a beep');
+      await press(page, 'x');
+      await page.waitFor(() => /beep/i.test(document.getElementById('beeps')?.textContent ?? ''), 3000);
+      await page.evaluate(() => { window.__firstNote = document.getElementById('beeps').firstElementChild; });
+      await waitForTones(page, 1);
+      await press(page, 'x');
+      await waitForTones(page, 2);
+      assert.match(await told(), /^beep$/i);
+      assert.equal(await page.evaluate(() => document.getElementById('beeps').firstElementChild !== window.__firstNote), true,
+                   'the second beep is a new announcement');
+    }));
+  });
+});
+
+describe('less motion', () => {
+  for (const engineName of chosenEngines()) {
+    test(`${engineName}: where the user asks for less motion, the cursor stays lit`, { timeout: testTimeoutMs }, async () => {
+      const engine = await launchEngine(engineName, { reducedMotion: true });
+      try {
+        const page = await engine.openPage();
+        try {
+          assert.equal(await page.evaluate(() => matchMedia('(prefers-reduced-motion: reduce)').matches), true);
+          const seen = [];
+          for (let i = 0; i < 8; i++) {
+            seen.push((await readCells(page)).cursor);
+            await sleep(60);
+          }
+          assert.ok(seen.every(Boolean), `the cursor seen ${seen.filter(Boolean).length} times of ${seen.length}`);
+          assert.deepEqual(await page.errors(), [], 'errors in the page');
+        } finally {
+          await page.close();
+        }
+      } finally {
+        await engine.close();
+      }
+    });
+  }
 });
 
 describe('the font', () => {

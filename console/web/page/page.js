@@ -1,7 +1,7 @@
 // The page around the program: the canvas it is painted into, its text
-// mirror, the keyboard, the on-screen keys and the speaker. The program
-// calls in through `page` (web_backend.cpp); the page calls the program
-// through its exported progresija_key and by starting main again.
+// mirror, the keyboard, pasted text, the on-screen keys and the speaker.
+// The program calls in through `page` (backend.cpp); the page calls the
+// program through its exported progresija_key and by starting main again.
 var page = (function () {
   'use strict';
 
@@ -11,17 +11,51 @@ var page = (function () {
   // cell and turns it on and off every 8 frames of its 70 Hz picture.
   var cursorTop = 13, cursorLines = 2, cursorBlinkMs = Math.round(8000 / 70);
   var toneVolume = 0.1;
+  var audioWakeAfterMs = 150;  // the pause after a burst of keys
   var pageMargin = 16, roomBelow = 120;  // CSS pixels
   // The bits the program takes the modifiers and locks in; console/web/keys.hpp
   // names the same bits, and the two must match.
   var shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8, capsLockBit = 1, numLockBit = 2;
+  var beepWords = 'Beep';
+
+  // The program's WebAssembly is in the page, gzipped, in base64. It is
+  // compiled as it is unpacked, on the browser's own threads, from the
+  // start: the page lays itself out and the glue sets itself up meanwhile.
+  function compileProgram() {
+    var element = document.getElementById('program-wasm');
+    var gzipped = bytesOfBase64(element.textContent);
+    element.textContent = '';
+    var unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return WebAssembly.compileStreaming(new Response(unpacked, { headers: { 'Content-Type': 'application/wasm' } }));
+  }
+
+  function bytesOfBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  var compiled = compileProgram();
+  Module['instantiateWasm'] = function (imports, receiveInstance) {
+    compiled
+      .then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { receiveInstance(instance, module); });
+      })
+      .catch(cannotRun);
+    return {};
+  };
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
   var mirror = document.getElementById('mirror');
+  var beeps = document.getElementById('beeps');
   var endedLine = document.getElementById('ended');
+  var touchKeys = document.getElementById('touch-keys');
   var lines = [];
   for (var row = 0; row < rows; row++) lines.push(mirror.appendChild(document.createElement('div')));
+  var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 
   var frame = null;          // the program's pixels, as ImageData over its memory
   var frameAddress = 0;
@@ -29,7 +63,12 @@ var page = (function () {
   var blinkTimer = 0;
   var keyWaiter = null;
   var running = false, ended = false;
-  var audio = null, tone = null;
+  var audio = null, tone = null, audioWaking = 0;
+  // A tone asked for before the audio woke ({ hz, since, lengthMs }, the
+  // length once it was stopped), and how late the last one started, by
+  // which its end is put off.
+  var waitingTone = null, toneLateMs = 0, lateToneEnd = 0;
+  var firstFrameShown = false;
 
   function imageOfFrame(address) {
     // Made again when the program's memory grew and the old view went stale.
@@ -66,11 +105,12 @@ var page = (function () {
     if (cursor.shown) hideCursor(); else showCursor();
   }
 
-  // The cursor starts a blink afresh wherever it moves to.
+  // The cursor starts a blink afresh wherever it moves to; where the user
+  // asked for less motion it stays lit.
   function restartBlink() {
     stopBlink();
     showCursor();
-    blinkTimer = setInterval(blink, cursorBlinkMs);
+    if (!reducedMotion.matches) blinkTimer = setInterval(blink, cursorBlinkMs);
   }
 
   function stopBlink() {
@@ -79,25 +119,88 @@ var page = (function () {
     hideCursor();
   }
 
+  // Whole multiples of the 640x400 picture in device pixels keep every
+  // pixel of the font the same size. A window too narrow for one (a phone
+  // held upright at a low pixel ratio) gets the picture shrunk to its
+  // width, as every column must stay in view; a window too low for one
+  // scrolls instead. The room kept below is for the ended line and the
+  // on-screen keys; it is a constant so that fitting needs no layout
+  // before the first frame. The layout viewport's size is the one to fit
+  // (a phone's inner size grows as it zooms out).
   function fitToWindow() {
-    // Whole multiples of the 640x400 picture in device pixels keep every
-    // pixel of the font the same size. The room kept below is for the
-    // ended line and the on-screen keys; it is a constant so that fitting
-    // needs no layout before the first frame.
     var ratio = window.devicePixelRatio || 1;
-    var across = Math.floor((window.innerWidth - pageMargin) * ratio / frameWidth);
-    var down = Math.floor((window.innerHeight - pageMargin - roomBelow) * ratio / frameHeight);
-    var scale = Math.max(1, Math.min(across, down));
+    var viewport = document.documentElement;
+    var across = (viewport.clientWidth - pageMargin) * ratio / frameWidth;
+    var down = (viewport.clientHeight - pageMargin - roomBelow) * ratio / frameHeight;
+    var scale = across < 1 ? across : Math.max(1, Math.floor(Math.min(across, down)));
     canvas.style.width = (frameWidth * scale / ratio) + 'px';
     canvas.style.height = (frameHeight * scale / ratio) + 'px';
   }
 
-  function startAudio() {
+  // Fits again whenever the pixel ratio changes (zoom, a move to another
+  // screen), which not every browser reports as a resize.
+  function refitOnRatioChange() {
+    var ratio = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    ratio.addEventListener('change', function () {
+      fitToWindow();
+      refitOnRatioChange();
+    }, { once: true });
+  }
+
+  // The speaker starts with the first key or tap, as browsers require, but
+  // not within it: making an audio context takes Chromium tens of
+  // milliseconds (60 on a machine without a sound card) and waking it takes
+  // WebKit a frame's time, too long for the key's frame, and made before
+  // any key it would be a long task in the page's load. So a key or a tap
+  // makes and wakes it in the first pause after it, when no frame is due
+  // (browsers count that as part of the key or the tap). A tone the program
+  // started meanwhile sounds from then on, and as long as it was meant to.
+  function wakeAudioInThePause() {
+    if (audio && audio.state === 'running') return;
+    clearTimeout(audioWaking);
+    audioWaking = setTimeout(wakeAudio, audioWakeAfterMs);
+  }
+
+  function wakeAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!audio && Context) {
-      try { audio = new Context(); } catch (e) { audio = null; }
+      try { audio = new Context(); } catch (e) { return; }
     }
-    if (audio && audio.state === 'suspended') audio.resume();
+    if (!audio) return;
+    if (audio.state === 'suspended') audio.resume();
+    if (waitingTone) {
+      startTone(waitingTone.hz);
+      if (waitingTone.lengthMs === null) toneLateMs = performance.now() - waitingTone.since;
+      else lateToneEnd = setTimeout(stopTone, waitingTone.lengthMs);
+      waitingTone = null;
+    }
+  }
+
+  function startTone(hz) {
+    var oscillator = audio.createOscillator();
+    var gain = audio.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = hz;
+    gain.gain.value = toneVolume;
+    oscillator.connect(gain);
+    gain.connect(audio.destination);
+    oscillator.start();
+    tone = oscillator;
+  }
+
+  function stopTone() {
+    clearTimeout(lateToneEnd);
+    if (!tone) return;
+    tone.stop();
+    tone.disconnect();
+    tone = null;
+  }
+
+  function announceBeep() {
+    // A new node each time, so that a screen reader says every beep.
+    var note = document.createElement('p');
+    note.textContent = beepWords;
+    beeps.replaceChildren(note);
   }
 
   function modifiersOf(event) {
@@ -130,6 +233,24 @@ var page = (function () {
     return event.ctrlKey || event.altKey || /^F[0-9]+$/.test(event.code);
   }
 
+  // Ctrl+V: the browser pastes, and the page types what it pastes.
+  function isPaste(event) {
+    return event.ctrlKey && !event.altKey && (event.key || '').toLowerCase() === 'v';
+  }
+
+  // F6 alone takes the keyboard out of the screen, as it moves between a
+  // window's parts elsewhere; the program has no use for it.
+  function isWayOut(event) {
+    return event.code === 'F6' && !event.shiftKey && !event.ctrlKey && !event.altKey;
+  }
+
+  // The keyboard is the program's while the screen has the focus, or
+  // nothing does; elsewhere in the page (the touch keys) it is the page's.
+  function keyboardIsTheProgramsOwn() {
+    var focused = document.activeElement;
+    return !focused || focused === document.body || focused === canvas;
+  }
+
   function press(code, character, modifiers, locks) {
     if (!running && !ended) return false;
     // Straight into the export: ccall would take the program's paused
@@ -139,6 +260,19 @@ var page = (function () {
     if (!known) return false;
     if (ended) start(); else wakeKeyWaiter();
     return true;
+  }
+
+  // Pasted text as keys, each character as the US key that types it, each
+  // line's end as Enter; the console's line input keeps to its own limit.
+  function type(text) {
+    if (ended) start();
+    text.split(/\r\n|\r|\n/).forEach(function (line, index) {
+      if (index > 0) press('Enter', 0, 0, 0);
+      for (var character of line) {
+        if (character === '\t') press('Tab', 0, 0, 0);
+        else press('', character.codePointAt(0), 0, 0);
+      }
+    });
   }
 
   function wakeKeyWaiter() {
@@ -155,58 +289,56 @@ var page = (function () {
     Module['callMain']([]);
   }
 
+  function cannotRun() {
+    stopBlink();
+    document.getElementById('cannot-run').hidden = false;
+  }
+
   function onKeyDown(event) {
     // Cmd on a Mac is for the browser; a PC has no such key.
-    if (event.isComposing || event.metaKey) return;
-    startAudio();
+    if (event.isComposing || event.metaKey || !keyboardIsTheProgramsOwn() || isPaste(event)) return;
+    if (isWayOut(event)) {
+      event.preventDefault();
+      touchKeys.querySelector('button').focus();
+      return;
+    }
+    wakeAudioInThePause();
     if (press(event.code, characterOf(event), modifiersOf(event), locksOf(event)) && !browserKeeps(event)) {
       event.preventDefault();
     }
   }
 
+  function onPaste(event) {
+    var text = event.clipboardData && event.clipboardData.getData('text/plain');
+    if (!text || !keyboardIsTheProgramsOwn() || (!running && !ended)) return;
+    event.preventDefault();
+    type(text);
+  }
+
   function onTouchKey(event) {
     var button = event.target.closest('button[data-code]');
     if (!button) return;
-    startAudio();
+    wakeAudioInThePause();
     // The touch keys are the US keys their places name.
     press(button.getAttribute('data-code'), 0, 0, 0);
   }
 
   function onTap() {
-    startAudio();
+    wakeAudioInThePause();
     if (ended) start();
   }
 
   document.addEventListener('keydown', onKeyDown);
-  var touchKeys = document.getElementById('touch-keys');
+  document.addEventListener('paste', onPaste);
   touchKeys.addEventListener('click', onTouchKey);
   // Touching a key leaves the focus where it was.
   touchKeys.addEventListener('pointerdown', function (event) { event.preventDefault(); });
   canvas.addEventListener('click', onTap);
   endedLine.addEventListener('click', onTap);
   window.addEventListener('resize', fitToWindow);
+  reducedMotion.addEventListener('change', function () { if (running) restartBlink(); });
   fitToWindow();
-
-  // The program's WebAssembly is in the page, gzipped, in base64: the
-  // browser decodes both on its own threads.
-  Module['instantiateWasm'] = function (imports, receiveInstance) {
-    var element = document.getElementById('program-wasm');
-    if (typeof DecompressionStream === 'undefined') {
-      endedLine.textContent = 'This browser is too old to run the program: it cannot unpack it.';
-      endedLine.hidden = false;
-      return {};
-    }
-    fetch('data:application/octet-stream;base64,' + element.textContent)
-      .then(function (response) {
-        return new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
-      })
-      .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
-      .then(function (result) {
-        element.textContent = '';
-        receiveInstance(result.instance, result.module);
-      });
-    return {};
-  };
+  refitOnRatioChange();
 
   var keyNameAddress = 0, keyNameCapacity = 0;
   Module['onRuntimeInitialized'] = function () {
@@ -227,6 +359,9 @@ var page = (function () {
       if (line.textContent !== text) line.textContent = text;
     },
     setCursor: function (column, row, rgb) {
+      // The end of the first frame, for tools that measure the page.
+      if (!firstFrameShown) performance.mark('progresija-first-frame');
+      firstFrameShown = true;
       if (column === cursor.column && row === cursor.row && rgb === cursor.rgb) return;
       hideCursor();
       cursor.column = column;
@@ -235,23 +370,17 @@ var page = (function () {
       if (running) restartBlink();
     },
     sound: function (hz) {
-      page.nosound();
-      if (!audio) return;
-      var oscillator = audio.createOscillator();
-      var gain = audio.createGain();
-      oscillator.type = 'square';
-      oscillator.frequency.value = hz;
-      gain.gain.value = toneVolume;
-      oscillator.connect(gain);
-      gain.connect(audio.destination);
-      oscillator.start();
-      tone = oscillator;
+      stopTone();
+      waitingTone = null;
+      announceBeep();
+      toneLateMs = 0;
+      if (audio) startTone(hz); else waitingTone = { hz: hz, since: performance.now(), lengthMs: null };
     },
     nosound: function () {
-      if (!tone) return;
-      tone.stop();
-      tone.disconnect();
-      tone = null;
+      if (waitingTone) waitingTone.lengthMs = performance.now() - waitingTone.since;
+      else if (toneLateMs > 0) lateToneEnd = setTimeout(stopTone, toneLateMs);
+      else stopTone();
+      toneLateMs = 0;
     },
     showEnded: function () {
       running = false;
