@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "console/core/glyphs.hpp"
 #include "console/core/keyboard.hpp"
 #include "console/web/keys.hpp"
 #include "console/web/paint.hpp"
@@ -54,12 +53,6 @@ class ArrivedKeys {
 };
 
 ArrivedKeys arrived_keys;
-
-// The cursor's colour is the foreground of the cell it is on, as on a VGA.
-int cursor_rgb(const Screen& screen) {
-  const Cell& under = screen.cell(screen.cursor_column(), screen.cursor_row());
-  return static_cast<int>(vga_palette[under.colours.fg & 0x0F]);
-}
 
 class Page final : public Backend {
  public:
@@ -105,11 +98,7 @@ class Page final : public Backend {
   void mirror_rows(const Screen& screen, const Rect& changed) {
     const int first = changed.y / glyph_height + 1;
     const int last = (changed.y + changed.height) / glyph_height;
-    for (int row = first; row <= last; ++row) {
-      std::string utf8;
-      for (char ch : screen.trimmed_row_text(row)) glyphs::append_utf8(utf8, ch);
-      page_set_line(row, utf8.c_str());
-    }
+    for (int row = first; row <= last; ++row) page_set_line(row, row_text_utf8(screen, row).c_str());
   }
 
   Frame frame_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/core/glyphs.hpp"
+
 namespace console::web {
 namespace {
 
@@ -18,6 +20,17 @@ const std::array<std::uint32_t, 16> vga_palette{
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+
+int cursor_rgb(const Screen& screen) {
+  const Cell& under = screen.cell(screen.cursor_column(), screen.cursor_row());
+  return static_cast<int>(vga_palette[under.colours.fg & 0x0F]);
+}
+
+std::string row_text_utf8(const Screen& screen, int row) {
+  std::string utf8;
+  for (const char ch : screen.trimmed_row_text(row)) glyphs::append_utf8(utf8, ch);
+  return utf8;
+}
 
 // Left unset: the first paint covers every pixel.
 Frame::Frame() : pixels_(new std::uint32_t[static_cast<std::size_t>(frame_width) * frame_height]) {}

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "console/core/screen.hpp"
 #include "console/core/shown.hpp"
@@ -22,6 +23,14 @@ extern const std::array<std::uint32_t, 16> vga_palette;
 // The PC font: 16 rows of 8 pixels for each byte value, the leftmost pixel
 // in the top bit.
 extern const std::array<std::uint8_t, 256 * glyph_height> pc_font;
+
+// The cursor's colour as 0xRRGGBB: the foreground of the cell it is on, as
+// on a VGA.
+int cursor_rgb(const Screen& screen);
+
+// A row's text without its trailing blanks, in UTF-8, as the page's text
+// mirror shows it.
+std::string row_text_utf8(const Screen& screen, int row);
 
 // A pixel rectangle; empty when `width` is 0.
 struct Rect {

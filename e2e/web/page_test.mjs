@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import {
-  cellAt, chosenEngines, codeOfKey, launchEngine, pageFile, pageUrl, press, pressShifted, readCells, screenText,
+  cellAt, cellHeight, cellWidth, chosenEngines, codeOfKey, launchEngine, pageFile, pageUrl, press, pressShifted, readCells, screenText,
   servePage, tones, vga, waitForEndedLine, waitForScreen, waitForText, waitForTones, whyCannot, workedExamples,
 } from './lib.mjs';
 import { audit } from './lighthouse.mjs';
@@ -291,6 +291,73 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       const menu = examples.get('menu');
       assert.deepEqual(await waitForScreen(page, menu.rows), menu.rows);
     }));
+  });
+
+  describe('while the program loads', () => {
+    // The first screen the page carries, drawn when it was built, against
+    // what the program shows: the mirror's lines, and the pixels where the
+    // two differ, as "x,y" (the first ten), leaving out the cursor's two
+    // scan lines in its cell, which blink.
+    const pictureAgainstProgram = (page) => page.evaluate(async (cellWidth, cellHeight) => {
+      const carried = JSON.parse(document.getElementById('first-screen').textContent);
+      const picture = new Image();
+      picture.src = carried.picture;
+      await picture.decode();
+      const canvas = document.getElementById('screen');
+      const drawn = document.createElement('canvas');
+      drawn.width = canvas.width;
+      drawn.height = canvas.height;
+      drawn.getContext('2d').drawImage(picture, 0, 0);
+      const pixelsOf = (of) => of.getContext('2d').getImageData(0, 0, of.width, of.height).data;
+      const shown = pixelsOf(canvas), carriedPixels = pixelsOf(drawn);
+      const [cursorColumn, cursorRow] = carried.cursor;
+      const differing = [];
+      for (let y = 0; y < canvas.height; y++) {
+        for (let x = 0; x < canvas.width; x++) {
+          const inCursor = Math.floor(x / cellWidth) === cursorColumn - 1 &&
+                           Math.floor(y / cellHeight) === cursorRow - 1 && y % cellHeight >= 13 && y % cellHeight <= 14;
+          const at = (y * canvas.width + x) * 4;
+          const same = [0, 1, 2, 3].every((i) => shown[at + i] === carriedPixels[at + i]);
+          if (!inCursor && !same && differing.length < 10) differing.push(`${x},${y}`);
+        }
+      }
+      return {
+        lines: [...document.querySelectorAll('#mirror > div')].map((line) => line.textContent),
+        carriedLines: carried.lines, cursor: carried.cursor, differing,
+      };
+    }, cellWidth, cellHeight);
+
+    check('the first screen it shows at once is the program\'s own, pixel for pixel', () => withPage(async (page) => {
+      const { lines, carriedLines, cursor, differing } = await pictureAgainstProgram(page);
+      assert.deepEqual(carriedLines, examples.get('menu').rows);
+      assert.deepEqual(lines, carriedLines);
+      assert.deepEqual(differing, [], 'pixels that differ');
+      const blinking = (await readCells(page)).cursor;
+      if (blinking) assert.deepEqual([blinking.column, blinking.row, blinking.rgb], cursor);
+    }));
+
+    check('keys typed before the program runs reach it, in order', async () => {
+      // The page's compiling held back until the test lets it go.
+      const holdTheProgram = () => {
+        const compile = WebAssembly.compileStreaming.bind(WebAssembly);
+        WebAssembly.compileStreaming = (source) => new Promise((resolve, reject) => {
+          window.__letTheProgramGo = () => compile(source).then(resolve, reject);
+        });
+      };
+      const page = await engine.openPage(pageUrl, holdTheProgram, { menu: false });
+      try {
+        await page.waitFor(() => performance.getEntriesByName('progresija-first-frame').length > 0, 5000);
+        const menu = examples.get('menu');
+        assert.deepEqual(await screenText(page), menu.rows, 'the menu is shown while the program is held');
+        const example = examples.get('a');
+        await press(page, ...example.keys);
+        await page.evaluate(() => window.__letTheProgramGo());
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+        assert.deepEqual(await page.errors(), [], 'errors in the page');
+      } finally {
+        await page.close();
+      }
+    }, 'slowWebAssembly');
   });
 
   describe('a web server', () => {

@@ -9,7 +9,9 @@
 // data: icon (which keeps browsers from asking a server for one); nothing
 // else, from anywhere. The script is minified once more as a whole, by terser
 // (emscripten's own pass keeps every name), for a smaller page.
-//   node make_page.js SHELL PROGRAM.js PROGRAM.wasm FONT_NOTICE.txt OUTPUT.html
+// The program's first screen (first_screen.cpp draws it) goes in as a PNG
+// picture with its text and cursor, for the page to show at once.
+//   node make_page.js SHELL PROGRAM.js PROGRAM.wasm FIRST_SCREEN.json FONT_NOTICE.txt OUTPUT.html
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
@@ -17,13 +19,68 @@ const zlib = require('zlib');
 // Debian's terser, where Debian keeps its node modules.
 const { minify } = require(require.resolve('terser', { paths: [...module.paths, '/usr/share/nodejs'] }));
 
-const [shellFile, scriptFile, wasmFile, noticeFile, outputFile] = process.argv.slice(2);
+const [shellFile, scriptFile, wasmFile, firstScreenFile, noticeFile, outputFile] = process.argv.slice(2);
 const shell = fs.readFileSync(shellFile, 'utf8');
 const script = fs.readFileSync(scriptFile, 'utf8');
 const wasm = zlib.gzipSync(fs.readFileSync(wasmFile), { level: 9 }).toString('base64');
 
 const notice = fs.readFileSync(noticeFile, 'utf8');
 if (/<\/script/i.test(notice)) throw new Error(`${noticeFile} would end its script element early`);
+
+// PNG, as small as it goes for a picture of at most 16 colours: indexed,
+// four bits a pixel, no filter (text on plain backgrounds repeats best
+// unfiltered).
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type, data) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(body));
+  return Buffer.concat([length, body, crc]);
+}
+
+const vgaPalette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+
+// `pixels` holds one hexadecimal digit a pixel, its index in vgaPalette.
+function pngOfIndices(width, height, pixels) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([4, 3, 0, 0, 0], 8);  // bit depth 4, indexed colour, no interlace
+  const palette = Buffer.from(vgaPalette.flatMap((rgb) => [rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff]));
+  const rowBytes = 1 + width / 2;
+  const scanlines = Buffer.alloc(height * rowBytes);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x += 2) {
+      const at = y * width + x;
+      scanlines[y * rowBytes + 1 + x / 2] = (parseInt(pixels[at], 16) << 4) | parseInt(pixels[at + 1], 16);
+    }
+  }
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), pngChunk('IHDR', header),
+                        pngChunk('PLTE', palette), pngChunk('IDAT', zlib.deflateSync(scanlines, { level: 9 })),
+                        pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+function firstScreenData() {
+  const screen = JSON.parse(fs.readFileSync(firstScreenFile, 'utf8'));
+  const picture = pngOfIndices(screen.width, screen.height, screen.pixels).toString('base64');
+  const data = JSON.stringify({ picture: `data:image/png;base64,${picture}`, lines: screen.lines, cursor: screen.cursor });
+  if (/<\/script/i.test(data)) throw new Error(`${firstScreenFile} would end its script element early`);
+  return data;
+}
 
 function replaceOnce(text, placeholder, replacement) {
   if (!text.includes(placeholder)) throw new Error(`${shellFile} has no ${placeholder}`);
@@ -54,6 +111,7 @@ async function makePage() {
   const page = replaceOnce(
     replaceOnce(shell, '<!-- the policy -->', policy), '<!-- the program -->',
     `<script id="font-notice" type="text/plain">\n${notice}</script>\n` +
+    `<script id="first-screen" type="application/json">${firstScreenData()}</script>\n` +
     `<script id="program-wasm" type="application/octet-stream">${wasm}</script>\n<script>${program}</script>`);
   fs.writeFileSync(outputFile, page);
 }

@@ -62,7 +62,10 @@ var page = (function () {
   var cursor = { column: 1, row: 1, rgb: 0xAAAAAA, shown: false };
   var blinkTimer = 0;
   var keyWaiter = null;
-  var running = false, ended = false;
+  // Loading until the program runs; keys pressed meanwhile wait for it.
+  var loading = true, running = false, ended = false;
+  var earlyKeys = [], earlyKeysCapacity = 16384;  // as many as the program's own buffer holds
+  var firstPicture = null;   // the first screen as drawn when the page was built
   var audio = null, tone = null, audioWaking = 0;
   // A tone asked for before the audio woke ({ hz, since, lengthMs }, the
   // length once it was stopped), and how late the last one started, by
@@ -90,10 +93,9 @@ var page = (function () {
   function hideCursor() {
     if (!cursor.shown) return;
     cursor.shown = false;
-    if (frame) {
-      context.putImageData(imageOfFrame(frameAddress), 0, 0, (cursor.column - 1) * cellWidth,
-                           (cursor.row - 1) * cellHeight, cellWidth, cellHeight);
-    }
+    var x = (cursor.column - 1) * cellWidth, y = (cursor.row - 1) * cellHeight;
+    if (frame) context.putImageData(imageOfFrame(frameAddress), 0, 0, x, y, cellWidth, cellHeight);
+    else if (firstPicture) context.drawImage(firstPicture, x, y, cellWidth, cellHeight, x, y, cellWidth, cellHeight);
   }
 
   function showCursor() {
@@ -117,6 +119,25 @@ var page = (function () {
     if (blinkTimer) clearInterval(blinkTimer);
     blinkTimer = 0;
     hideCursor();
+  }
+
+  // The program's first screen, drawn by the program when the page was
+  // built, is shown as soon as its picture is decoded, while the program is
+  // still being compiled; the program paints the same pixels over it.
+  function showFirstScreen() {
+    var element = document.getElementById('first-screen');
+    if (!element) return;
+    var screen = JSON.parse(element.textContent);
+    var picture = new Image();
+    picture.src = screen.picture;
+    picture.decode().then(function () {
+      if (frame || !loading) return;
+      firstPicture = picture;
+      context.drawImage(picture, 0, 0);
+      screen.lines.forEach(function (text, index) { page.setLine(index + 1, text); });
+      page.setCursor(screen.cursor[0], screen.cursor[1], screen.cursor[2]);
+      restartBlink();
+    }, function () {});
   }
 
   // Whole multiples of the 640x400 picture in device pixels keep every
@@ -251,13 +272,22 @@ var page = (function () {
     return !focused || focused === document.body || focused === canvas;
   }
 
+  // Gives a key to the program; false for keys that give no PC key code.
+  // Straight into the export: ccall would take the program's paused state
+  // for this call's own and hand back a promise.
+  function giveKey(key) {
+    Module['stringToUTF8'](key.code, keyNameAddress, keyNameCapacity);
+    return Module['_progresija_key'](keyNameAddress, key.character, key.modifiers, key.locks) === 1;
+  }
+
   function press(code, character, modifiers, locks) {
-    if (!running && !ended) return false;
-    // Straight into the export: ccall would take the program's paused
-    // state for this call's own and hand back a promise.
-    Module['stringToUTF8'](code, keyNameAddress, keyNameCapacity);
-    var known = Module['_progresija_key'](keyNameAddress, character, modifiers, locks) === 1;
-    if (!known) return false;
+    var key = { code: code, character: character, modifiers: modifiers, locks: locks };
+    if (loading) {
+      if (earlyKeys.length >= earlyKeysCapacity) return false;
+      earlyKeys.push(key);
+      return true;
+    }
+    if ((!running && !ended) || !giveKey(key)) return false;
     if (ended) start(); else wakeKeyWaiter();
     return true;
   }
@@ -290,6 +320,8 @@ var page = (function () {
   }
 
   function cannotRun() {
+    loading = false;
+    earlyKeys = [];
     stopBlink();
     document.getElementById('cannot-run').hidden = false;
   }
@@ -310,7 +342,7 @@ var page = (function () {
 
   function onPaste(event) {
     var text = event.clipboardData && event.clipboardData.getData('text/plain');
-    if (!text || !keyboardIsTheProgramsOwn() || (!running && !ended)) return;
+    if (!text || !keyboardIsTheProgramsOwn() || (!loading && !running && !ended)) return;
     event.preventDefault();
     type(text);
   }
@@ -339,14 +371,26 @@ var page = (function () {
   reducedMotion.addEventListener('change', function () { if (running) restartBlink(); });
   fitToWindow();
   refitOnRatioChange();
+  showFirstScreen();
 
   var keyNameAddress = 0, keyNameCapacity = 0;
   Module['onRuntimeInitialized'] = function () {
     keyNameAddress = Module['_progresija_key_name']();
     keyNameCapacity = Module['_progresija_key_name_capacity']();
+    loading = false;
     running = true;
     restartBlink();
+    // The program starts right after this returns and makes its console,
+    // which begins with no keys; the keys typed meanwhile follow once it
+    // waits for its first.
+    Promise.resolve().then(giveEarlyKeys);
   };
+
+  function giveEarlyKeys() {
+    var keys = earlyKeys;
+    earlyKeys = [];
+    keys.forEach(function (key) { press(key.code, key.character, key.modifiers, key.locks); });
+  }
 
   return {
     paint: function (address, x, y, width, height) {
