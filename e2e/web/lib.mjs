@@ -43,7 +43,7 @@ const cannotDo = {
     otherLayouts: `WebKitWebDriver ${usLayoutOnly}`,
     phone: 'lays a page out as a phone does only in Chromium\'s emulation',
     withoutWebAssembly: `WebKitWebDriver ${noEarlyScript}`,
-    slowWebAssembly: 'WebKitWebDriver runs no script before the page\'s own, so cannot hold back its compiling',
+    ownCompiling: 'WebKitWebDriver runs no script before the page\'s own, so cannot hold back or fail its compiling',
     lighthouse: 'Lighthouse audits pages in Chromium only',
   },
 };

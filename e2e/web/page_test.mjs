@@ -357,7 +357,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       } finally {
         await page.close();
       }
-    }, 'slowWebAssembly');
+    }, 'ownCompiling');
   });
 
   describe('a web server', () => {
@@ -471,6 +471,34 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         await page.close();
       }
     }, 'withoutWebAssembly');
+
+    check('a program that cannot be compiled leaves no menu behind, only the notice', async () => {
+      const failToCompile = () => {
+        WebAssembly.compileStreaming = () => new Promise((resolve, reject) => {
+          // After the first screen's picture is shown.
+          setTimeout(() => reject(new WebAssembly.CompileError('refused')), 300);
+        });
+      };
+      const page = await engine.openPage(pageUrl, failToCompile, { menu: false });
+      try {
+        await page.waitFor(() => !document.getElementById('cannot-run').hidden, 5000);
+        const shown = await page.evaluate(() => {
+          const canvas = document.getElementById('screen');
+          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          return {
+            mirror: document.getElementById('mirror').textContent,
+            litPixels: pixels.filter((value, i) => i % 4 !== 3 && value !== 0).length,
+            pictureWasShown: performance.getEntriesByName('progresija-first-frame').length,
+          };
+        });
+        assert.equal(shown.pictureWasShown, 1, 'the picture was shown first');
+        assert.equal(shown.mirror, '', 'no screen text');
+        assert.equal(shown.litPixels, 0, 'a black screen');
+        assert.deepEqual(await page.errors(), [], 'errors in the page');
+      } finally {
+        await page.close();
+      }
+    }, 'ownCompiling');
   });
 
   describe('phones', () => {

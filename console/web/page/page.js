@@ -319,10 +319,15 @@ var page = (function () {
     Module['callMain']([]);
   }
 
+  // The first screen's picture goes too: no menu is shown that cannot work.
   function cannotRun() {
     loading = false;
     earlyKeys = [];
     stopBlink();
+    firstPicture = null;
+    context.fillStyle = '#000000';
+    context.fillRect(0, 0, frameWidth, frameHeight);
+    lines.forEach(function (line) { line.textContent = ''; });
     document.getElementById('cannot-run').hidden = false;
   }
 
