@@ -2,9 +2,12 @@
 // built: the page shows this picture while its WebAssembly is still being
 // compiled, and the program, once it runs, paints the same pixels over it.
 // Runs the program on the headless console up to its first wait for a key
-// and writes, as JSON, the cursor, the 25 lines of the text mirror and the
-// pixels as one hexadecimal digit each, the index of their VGA colour.
+// and writes, as JSON, the cursor, the 25 lines of the text mirror, the VGA
+// palette and the pixels as one hexadecimal digit each, the index of their
+// colour in it.
 //   first_screen OUTPUT.json
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -44,6 +47,9 @@ std::string json_of(const Screen& screen) {
                      std::to_string(screen.cursor_row()) + "," + std::to_string(web::cursor_rgb(screen)) +
                      "],\"lines\":[";
   for (int row = 1; row <= rows; ++row) json += (row > 1 ? "," : "") + json_string(web::row_text_utf8(screen, row));
+  json += "],\"palette\":[";
+  for (std::size_t index = 0; index < web::vga_palette.size(); ++index)
+    json += (index > 0 ? "," : "") + std::to_string(web::vga_palette[index]);
   json += "],\"width\":" + std::to_string(web::frame_width) + ",\"height\":" + std::to_string(web::frame_height) +
           ",\"pixels\":\"";
   static constexpr char hex_digits[] = "0123456789abcdef";

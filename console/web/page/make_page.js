@@ -51,16 +51,14 @@ function pngChunk(type, data) {
   return Buffer.concat([length, body, crc]);
 }
 
-const vgaPalette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-
-// `pixels` holds one hexadecimal digit a pixel, its index in vgaPalette.
-function pngOfIndices(width, height, pixels) {
+// `pixels` holds one hexadecimal digit a pixel, its index in `colours`
+// (0xRRGGBB each).
+function pngOfIndices(width, height, colours, pixels) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([4, 3, 0, 0, 0], 8);  // bit depth 4, indexed colour, no interlace
-  const palette = Buffer.from(vgaPalette.flatMap((rgb) => [rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff]));
+  const palette = Buffer.from(colours.flatMap((rgb) => [rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff]));
   const rowBytes = 1 + width / 2;
   const scanlines = Buffer.alloc(height * rowBytes);
   for (let y = 0; y < height; y++) {
@@ -76,7 +74,7 @@ function pngOfIndices(width, height, pixels) {
 
 function firstScreenData() {
   const screen = JSON.parse(fs.readFileSync(firstScreenFile, 'utf8'));
-  const picture = pngOfIndices(screen.width, screen.height, screen.pixels).toString('base64');
+  const picture = pngOfIndices(screen.width, screen.height, screen.palette, screen.pixels).toString('base64');
   const data = JSON.stringify({ picture: `data:image/png;base64,${picture}`, lines: screen.lines, cursor: screen.cursor });
   if (/<\/script/i.test(data)) throw new Error(`${firstScreenFile} would end its script element early`);
   return data;
