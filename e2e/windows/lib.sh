@@ -75,8 +75,17 @@ start_program() {
       tmux_ send-keys -t e2e "$command" Enter
       ;;
     wineconsole)
-      bash -c "WINEDEBUG=-all,+relay wineconsole '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay' >/dev/null" &
-      wait_until "$WAIT_SECONDS" find_console_window || { fail "no console window"; return 1; }
+      # Now and then wine shows no console at all, the probe inside it never
+      # started (seen once in many runs, right after a console was closed);
+      # a second start tells that from a program that cannot start.
+      local try
+      for try in 1 2; do
+        bash -c "WINEDEBUG=-all,+relay wineconsole '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay' >/dev/null" &
+        wait_until "$WAIT_SECONDS" find_console_window && break
+        kill "$!" 2>/dev/null
+        [ "$try" -eq 2 ] && { fail "no console window"; return 1; }
+        echo "    (wine showed no console; starting it again)"
+      done
       xdotool windowfocus --sync "$CONSOLE_WINDOW" >/dev/null 2>&1
       ;;
   esac
