@@ -45,10 +45,7 @@ class Unsigned128 {
   constexpr std::uint64_t low() const { return low_; }
 
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  constexpr explicit operator T() const {
-    return static_cast<T>(low_);
-  }
+  requires(!std::same_as<T, bool>) constexpr explicit operator T() const { return static_cast<T>(low_); }
   constexpr explicit operator bool() const { return (high_ | low_) != 0; }
 
   friend constexpr bool operator==(const Unsigned128&, const Unsigned128&) = default;

@@ -31,8 +31,13 @@ expect_run() {
 
 no_terminal='^progresija: standard input and output must be a terminal$'
 expect_run "no terminal" 2 '' "$no_terminal" "$program"
-# The program takes no arguments; any given change nothing.
-expect_run "arguments are ignored" 2 '' "$no_terminal" "$program" --help -x
+# Beside --version and --help, which are answered without a terminal, the
+# program takes no arguments; any given change nothing.
+expect_run "arguments are ignored" 2 '' "$no_terminal" "$program" -x --helpful -h -V
+expect_run "--version" 0 '^progresija [0-9]+\.[0-9]+\.[0-9]+$' '' "$program" --version
+expect_run "--help" 0 '^Usage: progresija \[--help \| --version\]$' '' "$program" -x --help
+expect_run "--version before --help" 0 '^progresija [0-9.]+$' '' "$program" --version --help
+[ "$(wc -l <"$work/out")" -eq 1 ] || fail "--version: more than one line: [$(cat "$work/out")]"
 
 # Installing puts the program into bin, its manual page, compressed, into
 # man1, and the licence into the documentation folder.
@@ -42,7 +47,7 @@ if cmake --install "$build" --prefix "$prefix" >/dev/null; then
   page="$prefix/share/man/man1/progresija.1.gz"
   if [ -f "$page" ]; then
     zcat "$page" >"$work/page"
-    for section in NAME SYNOPSIS DESCRIPTION FORMULAS KEYS TERMINAL "EXIT STATUS"; do
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS FORMULAS KEYS TERMINAL "EXIT STATUS"; do
       grep -q "^\.SH \"\?$section\"\?$" "$work/page" || fail "manual page: no $section section"
     done
   else
