@@ -80,7 +80,7 @@ TEST(Unsigned128, SumsDifferencesAndShiftsUndoEachOther) {
       ASSERT_EQ(a + b - b, a) << text(a) << " + " << text(b);
       ASSERT_EQ(a - b + b, a) << text(a) << " - " << text(b);
       ASSERT_EQ((a & b) + (a | b), a + b) << text(a) << " & | " << text(b);
-      ASSERT_EQ(a<b, b> a);
+      ASSERT_EQ(b > a, a < b) << text(a) << " < " << text(b);
     }
     for (int places = 0; places < 128; ++places) {
       const Unsigned128 low_bits = places == 0 ? Unsigned128{0} : (Unsigned128{1} << places) - 1;
