@@ -152,8 +152,9 @@ configure_file(doc/progresija.1.in "${progresija_doc_dir}/progresija.1" @ONLY)
 progresija_gzip("${progresija_doc_dir}/progresija.1" "${progresija_doc_dir}/progresija.1.gz")
 progresija_gzip("${progresija_debian_dir}/changelog" "${progresija_doc_dir}/changelog.gz")
 
-# The desktop entry starts the program in a terminal; its name and the
-# metainfo's are the AppStream id, as software centres expect.
+# The desktop entry starts the program in a terminal; its name, the
+# metainfo's and the icon's are the AppStream id, as software centres
+# expect.
 set(progresija_app_id org.example.progresija)
 configure_file(packaging/linux/${progresija_app_id}.desktop.in "${progresija_doc_dir}/${progresija_app_id}.desktop" @ONLY)
 configure_file(packaging/linux/${progresija_app_id}.metainfo.xml.in
@@ -167,3 +168,6 @@ install(FILES "${progresija_debian_dir}/copyright" "${progresija_doc_dir}/change
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES "${progresija_doc_dir}/${progresija_app_id}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${progresija_doc_dir}/${progresija_app_id}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The icon is the Windows icon's largest picture, drawn by
+# packaging/windows/make_icon.py and kept in the tree.
+install(FILES packaging/linux/${progresija_app_id}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

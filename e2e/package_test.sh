@@ -5,8 +5,8 @@
 # and checks them: lintian must report no error and no warning on either;
 # the compiler gets Debian's flags and no optimisation after them; the
 # package holds the program, Debian's copyright file and changelog, the
-# manual page carrying this build's version and a date, the desktop entry
-# and AppStream metainfo, both valid, and no copy of the licence and no
+# manual page carrying this build's version and a date, the desktop entry,
+# its icon and AppStream metainfo, both valid, and no copy of the licence and no
 # notice of material the program does not hold.
 #
 # Usage: package_test.sh SOURCE_DIR VERSION
@@ -67,6 +67,7 @@ printf '%s\n' /usr/bin/progresija \
   /usr/share/applications/org.example.progresija.desktop \
   /usr/share/doc/progresija/changelog.gz \
   /usr/share/doc/progresija/copyright \
+  /usr/share/icons/hicolor/256x256/apps/org.example.progresija.png \
   /usr/share/man/man1/progresija.1.gz \
   /usr/share/metainfo/org.example.progresija.metainfo.xml >"$work/expected"
 diff -u "$work/expected" "$work/contents" || fail "the package holds other files than these"
@@ -82,6 +83,11 @@ desktop-file-validate "$work/root/usr/share/applications/org.example.progresija.
   fail "desktop-file-validate finds faults in the desktop entry"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.example.progresija.metainfo.xml" ||
   fail "appstreamcli finds faults in the metainfo"
+if [ -x /usr/bin/python3 ]; then
+  /usr/bin/python3 "$source_dir/packaging/windows/make_icon.py" "$source_dir/console/web/page/font-8x16.bin" "$work/icon.png"
+  cmp -s "$work/icon.png" "$source_dir/packaging/linux/org.example.progresija.png" ||
+    fail "packaging/linux/org.example.progresija.png is not what make_icon.py draws now; run it again"
+fi
 "$work/root/usr/bin/progresija" --version | grep -qx "progresija $version" ||
   fail "the packaged program does not say it is version $version"
 

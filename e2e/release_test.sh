@@ -144,14 +144,35 @@ if [ -f "$zip" ]; then
       fail "README.txt is not in the order: starting it, cmd and PowerShell, Keys, Worked sessions, the numbers (lines ${order[*]})"
   done
   grep -q "^progresija $version for Windows" "$work/readme" || fail "README.txt does not name version $version"
-  # The keys and every screen of the worked sessions as the README has them.
-  awk '/^## Keys$/,/^## Typing numbers$/' "$tree/README.md" | grep -e '^|' -e '^    ' >"$work/readme-lines"
+  # The keys, and every screen of the worked sessions, each row without its
+  # frame and trailing blanks, as the README has them.
+  awk '/^## Keys$/,/^## Typing numbers$/' "$tree/README.md" >"$work/readme-part"
+  grep -e '^    |' "$work/readme-part" | sed 's/^    |//; s/|$//; s/ *$//' | grep . >"$work/readme-lines"
   missing=$(grep -cvxF -f "$work/readme" "$work/readme-lines")
-  [ "$missing" -eq 0 ] || fail "README.txt lacks $missing lines of the README's keys and worked sessions"
-  # Nothing that holds only for the terminal edition or the Debian machine.
-  for other in SIGINT 'Ctrl-Z' apt-get 'scripts/' 'LICENSES/'; do
+  [ "$missing" -eq 0 ] || fail "README.txt lacks $missing rows of the README's worked sessions' screens"
+  awk -F '|' '/^## Keys$/ { on = 1 } /^## / && !/^## Keys$/ { on = 0 }
+              on && /^\| / && !/^\| Key \|/ { gsub(/^ +| +$/, "", $2); print $2 }' "$tree/README.md" >"$work/keys"
+  [ -s "$work/keys" ] || fail "no keys found in the README's Keys table"
+  while IFS= read -r key; do
+    grep -q "^  $key  " "$work/readme" || fail "README.txt does not list the key $key"
+  done <"$work/keys"
+  # Plain text for Notepad: no line longer than 80 characters, ASCII or
+  # a byte order mark, nothing of Markdown, and nothing that holds only for
+  # the terminal edition or the Debian machine, nor a file not in the zip.
+  for text in README.txt LICENSE.txt; do
+    too_long=$(tr -d '\r' <"$unpacked/$text" | awk 'length($0) > 80' | head -n 3)
+    [ -z "$too_long" ] || fail "$text has lines longer than 80 characters: $too_long"
+    if LC_ALL=C grep -q '[^[:print:][:space:]]' "$unpacked/$text" && [ "$(head -c 3 "$unpacked/$text")" != $'\xef\xbb\xbf' ]; then
+      fail "$text holds characters beyond ASCII without a byte order mark"
+    fi
+  done
+  grep -nE '^\|.*\|$|^~~~|^#|^    \+-' "$work/readme" | head -n 3 | sed 's/^/  Markdown: /'
+  grep -qE '^\|.*\|$|^~~~|^#|^    \+-' "$work/readme" && fail "README.txt holds Markdown tables, rules or headings"
+  for other in SIGINT 'Ctrl-Z' apt-get 'scripts/' 'LICENSES/' 'tests/' '.cpp' '.md' kitty; do
     grep -qF -- "$other" "$work/readme" && fail "README.txt speaks of $other"
   done
+  sed 's/Windows Terminal//g' "$work/readme" | grep -niw 'terminals\?' | head -n 3 | sed 's/^/  terminal: /'
+  sed 's/Windows Terminal//g' "$work/readme" | grep -qiw 'terminals\?' && fail "README.txt speaks of a terminal, not the console window"
 
   if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pefile' 2>/dev/null; then
     /usr/bin/python3 "$tree/packaging/windows/make_icon.py" "$tree/console/web/page/font-8x16.bin" "$work/progresija.ico"

@@ -107,7 +107,7 @@ if [ -f "$src/scripts/build-windows.sh" ]; then
   # (the page's font) is not in it, so neither are their notices.
   cp "$src/build-windows/progresija.exe" "$stage/"
   with_crlf <"$src/LICENSE" >"$stage/LICENSE.txt"
-  bash "$src/packaging/windows/make_readme.sh" "$src" "$version" | with_crlf >"$stage/README.txt"
+  /usr/bin/python3 "$src/packaging/windows/make_readme.py" "$src" "$version" "$stage/README.txt"
   # Each entry's mode is set, not left to the umask, and zip stores local
   # times, so it writes them in UTC.
   find "$stage" -type d -exec chmod 0755 {} +
