@@ -105,15 +105,23 @@ for deb in "$dist"/progresija_*.deb; do
   dpkg-deb -c "$deb" | awk '{print $NF}' | LC_ALL=C sort | diff -u "$work/own-deb" - >/dev/null ||
     fail "$(basename "$deb") holds other files than $(basename "$own_deb")"
 done
-# A cross-built package says it is for its machine and holds a program for it.
-for cross in arm64:AArch64 armhf:ARM; do
-  arch=${cross%%:*} expected_machine=${cross#*:}
+# A cross-built package says it is for its machine and holds a program for
+# it, which runs there.
+for cross in arm64:AArch64:aarch64-linux-gnu:aarch64 armhf:ARM:arm-linux-gnueabihf:arm; do
+  IFS=: read -r arch expected_machine triplet qemu_name <<<"$cross"
   deb=$dist/progresija_${version}_$arch.deb
   [ -f "$deb" ] || continue
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the $arch package says it is for '$(dpkg-deb -f "$deb" Architecture)'"
   dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/progresija >"$work/$arch-program"
   machine=$(readelf -h "$work/$arch-program" | sed -n 's/^ *Machine: *//p')
   [ "$machine" = "$expected_machine" ] || fail "the $arch package's program is for '$machine'"
+  # It runs there, as far as qemu-user shows: it names its version.
+  emulator=qemu-$qemu_name
+  if command -v "$emulator" >/dev/null 2>&1 && [ -d "/usr/$triplet" ]; then
+    chmod +x "$work/$arch-program"
+    said=$(timeout 30 "$emulator" -L "/usr/$triplet" "$work/$arch-program" --version 2>&1)
+    [ "$said" = "progresija $version" ] || fail "the $arch package's program under $emulator says [$said]"
+  fi
 done
 
 # Every line of FILE ends in CR LF.
