@@ -1,20 +1,16 @@
-# Installing and packaging: the program, its manual page, the licence and
-# the notices of third-party material, and the copyright file and changelog
-# that Debian's tools look for in a package's documentation folder.
+# Installing: the program, its manual page, Debian's copyright file and
+# changelog in the documentation folder, and the desktop entry and AppStream
+# metainfo that menus and software centres read. The Debian package
+# (debian/, built with debhelper) is what this installs.
 #
-# Everything here is generated at configure time into ${PROJECT_BINARY_DIR}/doc,
-# compressed where Debian wants it compressed, so that `cmake --install` and
-# `cpack -G DEB` ship the same files.
+# The generated files are made at configure time into
+# ${PROJECT_BINARY_DIR}/doc, compressed where Debian wants them compressed.
 
 include(GNUInstallDirs)
 include("${CMAKE_CURRENT_LIST_DIR}/project_identity.cmake")
 
-# There is no personal maintainer: this address stands for the project and
-# lies in a domain reserved for examples, so mail to it reaches nobody.
-set(PROGRESIJA_CONTACT "The progresija authors <progresija@example.org>")
-
 set(progresija_doc_dir "${PROJECT_BINARY_DIR}/doc")
-set(progresija_notices_dir "${PROJECT_SOURCE_DIR}/LICENSES")
+set(progresija_debian_dir "${PROJECT_SOURCE_DIR}/debian")
 
 find_program(PROGRESIJA_GZIP gzip REQUIRED)
 
@@ -90,88 +86,88 @@ function(progresija_gzip input output)
   endif()
 endfunction()
 
-# The copyright file in Debian's machine-readable form, its licence text
-# taken from LICENSE so that the two never differ.
-function(progresija_write_copyright notice_files output)
+# Checks that debian/copyright gives the program's licence exactly as
+# LICENSE does, holder and permission notice, so that the two never differ.
+function(progresija_check_copyright copyright_file)
+  file(READ "${copyright_file}" copyright)
   string(FIND "${PROGRESIJA_LICENCE}" "Permission is hereby granted" body_start)
   if(body_start EQUAL -1)
     message(FATAL_ERROR "LICENSE does not hold the MIT permission notice")
   endif()
   string(SUBSTRING "${PROGRESIJA_LICENCE}" ${body_start} -1 body)
   string(STRIP "${body}" body)
-  # Continuation lines start with a blank; an empty line is written ".".
+  # In the copyright file continuation lines start with a blank and an empty
+  # line is written ".".
   string(REPLACE "\n\n" "\n.\n" body "${body}")
   string(REPLACE "\n" "\n " body "${body}")
-  set(PROGRESIJA_LICENCE_TEXT " ${body}")
-
-  set(PROGRESIJA_NOTICES_COMMENT "")
-  if(notice_files)
-    set(names "")
-    foreach(file IN LISTS notice_files)
-      get_filename_component(name "${file}" NAME)
-      list(APPEND names "${name}")
-    endforeach()
-    list(JOIN names ", " names)
-    string(CONCAT PROGRESIJA_NOTICES_COMMENT
-      "\nComment: The folder LICENSES beside this file holds the notices of"
-      "\n third-party material used by editions of progresija: ${names}.")
+  string(FIND "${copyright}" "\nLicense: Expat\n ${body}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "debian/copyright's Expat licence text is not LICENSE's")
   endif()
-  configure_file("${PROJECT_SOURCE_DIR}/doc/copyright.in" "${output}" @ONLY)
+  string(FIND "${copyright}" "\nFiles: *\nCopyright: ${PROGRESIJA_COPYRIGHT}\nLicense: Expat\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "debian/copyright does not give \"${PROGRESIJA_COPYRIGHT}\" for Files: *, as LICENSE does")
+  endif()
 endfunction()
 
-# Whatever LICENSES/ holds, but the README that explains the folder, ships
-# beside LICENSE; a notice added there is picked up at the next build.
-file(GLOB progresija_notices LIST_DIRECTORIES false CONFIGURE_DEPENDS "${progresija_notices_dir}/*")
-list(FILTER progresija_notices EXCLUDE REGEX "/README\\.md$")
-list(SORT progresija_notices)
+# The version and date, YYYY-MM-DD, of the newest entry in the Debian
+# changelog, which must be this project's version.
+function(progresija_changelog_release changelog_file out_date)
+  file(STRINGS "${changelog_file}" lines)
+  list(GET lines 0 first)
+  if(NOT first MATCHES "^progresija \\(([^)]+)\\)")
+    message(FATAL_ERROR "debian/changelog does not start with an entry for progresija")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "debian/changelog's newest entry is ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}")
+  endif()
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+      set(day "${CMAKE_MATCH_1}")
+      set(year "${CMAKE_MATCH_3}")
+      set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+      list(FIND months "${CMAKE_MATCH_2}" month)
+      math(EXPR month "${month} + 1")
+      if(month LESS 10)
+        set(month "0${month}")
+      endif()
+      if(day LESS 10)
+        set(day "0${day}")
+      endif()
+      set(${out_date} "${year}-${month}-${day}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "debian/changelog's newest entry has no trailer line with its date")
+endfunction()
+
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${progresija_debian_dir}/copyright" "${progresija_debian_dir}/changelog")
+progresija_check_copyright("${progresija_debian_dir}/copyright")
+progresija_changelog_release("${progresija_debian_dir}/changelog" PROGRESIJA_RELEASE_DATE)
 
 progresija_source_epoch(progresija_epoch)
 progresija_format_date("${progresija_epoch}" PROGRESIJA_MANUAL_DATE)
 configure_file(doc/progresija.1.in "${progresija_doc_dir}/progresija.1" @ONLY)
 progresija_gzip("${progresija_doc_dir}/progresija.1" "${progresija_doc_dir}/progresija.1.gz")
-configure_file(doc/changelog "${progresija_doc_dir}/changelog" COPYONLY)
-progresija_gzip("${progresija_doc_dir}/changelog" "${progresija_doc_dir}/changelog.gz")
-progresija_write_copyright("${progresija_notices}" "${progresija_doc_dir}/copyright")
+progresija_gzip("${progresija_debian_dir}/changelog" "${progresija_doc_dir}/changelog.gz")
+
+# The desktop entry starts the program in a terminal; its name, the
+# metainfo's and the icon's are the AppStream id, as software centres
+# expect.
+set(progresija_app_id org.example.progresija)
+configure_file(packaging/linux/${progresija_app_id}.desktop.in "${progresija_doc_dir}/${progresija_app_id}.desktop" @ONLY)
+configure_file(packaging/linux/${progresija_app_id}.metainfo.xml.in
+               "${progresija_doc_dir}/${progresija_app_id}.metainfo.xml" @ONLY)
 
 if(TARGET progresija)
   install(TARGETS progresija RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES "${progresija_doc_dir}/progresija.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES
-  LICENSE
-  "${progresija_doc_dir}/copyright"
-  "${progresija_doc_dir}/changelog.gz"
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(progresija_notices)
-  install(FILES ${progresija_notices} DESTINATION ${CMAKE_INSTALL_DOCDIR}/LICENSES)
-endif()
-
-set(CPACK_PACKAGE_NAME progresija)
-set(CPACK_PACKAGE_VENDOR "${PROGRESIJA_VENDOR}")
-set(CPACK_PACKAGE_CONTACT "${PROGRESIJA_CONTACT}")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROGRESIJA_SUMMARY}")
-# CPack starts each line of this with a blank and writes empty lines as ".".
-set(CPACK_PACKAGE_DESCRIPTION
-"progresija computes the sum Sn of the first n terms of an arithmetic or a
-geometric progression and writes out its working, line by line, ending in
-the sum. It draws an 80x25 colour text screen in the manner of a PC
-console: a menu with one key per formula, prompts for the first term, the
-difference or ratio and the number of terms, and the working.
-
-Its texts are Latvian written without diacritics, with English key hints.
-Numbers are held in single precision and written with six digits after the
-point.")
-set(CPACK_DEBIAN_PACKAGE_SECTION math)
-# A cross build is packaged for the machine it was built for, by Debian's
-# name for it (CPack otherwise names the building machine's).
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-endif()
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-# Folders staged under a strict umask would reach the package unreadable to
-# others (CPack runs this from CMake 3.19 on).
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_permissions.cmake")
-include(CPack)
+install(FILES "${progresija_debian_dir}/copyright" "${progresija_doc_dir}/changelog.gz"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${progresija_doc_dir}/${progresija_app_id}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${progresija_doc_dir}/${progresija_app_id}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The icon is the Windows icon's largest picture, drawn by
+# packaging/windows/make_icon.py and kept in the tree.
+install(FILES packaging/linux/${progresija_app_id}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the release command twice, from two clones of this tree's last
-# commit at different paths, and checks what they made: every
+# commit at different paths, under different umasks, time zones and
+# locales, and checks what they made: every
 # artifact that this commit's tree calls for is there and its checksum in
 # SHA256SUMS matches; the two releases are the same bytes, artifact by
 # artifact; the source tarball holds exactly the committed files; the
-# Debian packages carry the licence and the notices; and the Windows zip
+# Debian packages hold the same files for every machine; and the Windows zip
 # holds the exe with its resources, README.txt and LICENSE.txt in CRLF, and
 # nothing else.
 #
@@ -29,15 +30,22 @@ clone_at() {
 }
 
 # The two releases: one clone at a short path, one deeper with a longer
-# name, each into its own dist. One after the other: the builds use every
-# core anyway, and the first installs what both need, so that two package
-# installs never contend for dpkg's lock.
+# name, each into its own dist, and each under another umask, time zone and
+# locale (Tokyo is nine hours ahead of UTC, St John's three and a half
+# behind, so no date of the two is the same). One after the other: the
+# builds use every core anyway, and the first installs what both need, so
+# that two package installs never contend for dpkg's lock.
 clones=("$work/one/progresija" "$work/another/folder/progresija-clone")
+umasks=(0002 0077)
+zones=(Asia/Tokyo America/St_Johns)
+locales=(C.UTF-8 C)
 for index in 0 1; do
   mkdir -p "$(dirname "${clones[$index]}")"
   clone_at "${clones[$index]}" || { echo "FAIL: could not clone $commit"; exit 1; }
-  bash "${clones[$index]}/scripts/release.sh" "$work/dist-$index" >"$work/release-$index.log" 2>&1 ||
+  (umask "${umasks[$index]}" && TZ=${zones[$index]} LC_ALL=${locales[$index]} \
+    bash "${clones[$index]}/scripts/release.sh" "$work/dist-$index") >"$work/release-$index.log" 2>&1 ||
     { cat "$work/release-$index.log"; echo "FAIL: the release from ${clones[$index]} failed"; exit 1; }
+  echo "release $index: from ${clones[$index]}, umask ${umasks[$index]}, TZ=${zones[$index]}, LC_ALL=${locales[$index]}"
 done
 cat "$work/release-0.log"
 dist=$work/dist-0
@@ -48,6 +56,7 @@ version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(progresija VERSION \
 name=progresija-$version
 expected=("$name.tar.gz" "progresija_${version}_amd64.deb")
 git cat-file -e HEAD:cmake/toolchains/aarch64-linux-gnu.cmake 2>/dev/null && expected+=("progresija_${version}_arm64.deb")
+git cat-file -e HEAD:cmake/toolchains/arm-linux-gnueabihf.cmake 2>/dev/null && expected+=("progresija_${version}_armhf.deb")
 git cat-file -e HEAD:scripts/build-windows.sh 2>/dev/null && expected+=("$name-windows-x64.zip")
 git cat-file -e HEAD:scripts/build-web.sh 2>/dev/null && expected+=("$name.html")
 
@@ -64,7 +73,8 @@ done
 [ "$(wc -l <"$dist/SHA256SUMS")" -eq "${#expected[@]}" ] ||
   fail "SHA256SUMS lists other files than ${expected[*]}: $(cut -d ' ' -f 3 "$dist/SHA256SUMS" | xargs)"
 
-# Built at two paths, every artifact is the same bytes; diffoscope, where
+# Built at two paths, under two umasks, time zones and locales, every
+# artifact is the same bytes; diffoscope, where
 # it is installed, tells what differs.
 for artifact in "${expected[@]}" SHA256SUMS; do
   [ -f "$dist/$artifact" ] || continue
@@ -81,20 +91,38 @@ tar -tzf "$dist/$name.tar.gz" | grep -v '/$' | sed "s|^$name/||" | LC_ALL=C sort
 git ls-tree -r --name-only HEAD | LC_ALL=C sort >"$work/committed"
 diff -u "$work/committed" "$work/tarball" >/dev/null || fail "the tarball's files differ from HEAD's"
 
-notices=$(git ls-tree --name-only HEAD LICENSES/ | grep -v '^LICENSES/README\.md$')
-for deb in "$dist"/progresija_*.deb; do
-  dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/deb"
-  for file in LICENSE $notices; do
-    grep -qx "./usr/share/doc/progresija/$file" "$work/deb" || fail "$(basename "$deb") lacks $file"
-  done
+# Every package holds the same files, whatever its machine: the licence
+# once, as Debian's copyright file, no notice of the page's font, which the
+# program does not hold, and the desktop entry and metainfo.
+own_deb=$dist/progresija_${version}_$(dpkg --print-architecture).deb
+dpkg-deb -c "$own_deb" | awk '{print $NF}' | LC_ALL=C sort >"$work/own-deb"
+for path in ./usr/share/doc/progresija/copyright ./usr/share/applications/org.example.progresija.desktop \
+            ./usr/share/metainfo/org.example.progresija.metainfo.xml; do
+  grep -qx "$path" "$work/own-deb" || fail "$(basename "$own_deb") lacks $path"
 done
-if [ -f "$dist/progresija_${version}_arm64.deb" ]; then
-  arch=$(dpkg-deb -f "$dist/progresija_${version}_arm64.deb" Architecture)
-  [ "$arch" = arm64 ] || fail "the arm64 package says it is for '$arch'"
-  dpkg-deb --fsys-tarfile "$dist/progresija_${version}_arm64.deb" | tar -xOf - ./usr/bin/progresija >"$work/arm64-program"
-  machine=$(readelf -h "$work/arm64-program" | sed -n 's/^ *Machine: *//p')
-  [ "$machine" = AArch64 ] || fail "the arm64 package's program is for '$machine'"
-fi
+grep -E '/LICENSE|/LICENSES/' "$work/own-deb" && fail "$(basename "$own_deb") holds a LICENSE or LICENSES/"
+for deb in "$dist"/progresija_*.deb; do
+  dpkg-deb -c "$deb" | awk '{print $NF}' | LC_ALL=C sort | diff -u "$work/own-deb" - >/dev/null ||
+    fail "$(basename "$deb") holds other files than $(basename "$own_deb")"
+done
+# A cross-built package says it is for its machine and holds a program for
+# it, which runs there.
+for cross in arm64:AArch64:aarch64-linux-gnu:aarch64 armhf:ARM:arm-linux-gnueabihf:arm; do
+  IFS=: read -r arch expected_machine triplet qemu_name <<<"$cross"
+  deb=$dist/progresija_${version}_$arch.deb
+  [ -f "$deb" ] || continue
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the $arch package says it is for '$(dpkg-deb -f "$deb" Architecture)'"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/progresija >"$work/$arch-program"
+  machine=$(readelf -h "$work/$arch-program" | sed -n 's/^ *Machine: *//p')
+  [ "$machine" = "$expected_machine" ] || fail "the $arch package's program is for '$machine'"
+  # It runs there, as far as qemu-user shows: it names its version.
+  emulator=qemu-$qemu_name
+  if command -v "$emulator" >/dev/null 2>&1 && [ -d "/usr/$triplet" ]; then
+    chmod +x "$work/$arch-program"
+    said=$(timeout 30 "$emulator" -L "/usr/$triplet" "$work/$arch-program" --version 2>&1)
+    [ "$said" = "progresija $version" ] || fail "the $arch package's program under $emulator says [$said]"
+  fi
+done
 
 # Every line of FILE ends in CR LF.
 all_crlf() { [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ] && [ -s "$1" ]; }
@@ -124,14 +152,35 @@ if [ -f "$zip" ]; then
       fail "README.txt is not in the order: starting it, cmd and PowerShell, Keys, Worked sessions, the numbers (lines ${order[*]})"
   done
   grep -q "^progresija $version for Windows" "$work/readme" || fail "README.txt does not name version $version"
-  # The keys and every screen of the worked sessions as the README has them.
-  awk '/^## Keys$/,/^## Typing numbers$/' "$tree/README.md" | grep -e '^|' -e '^    ' >"$work/readme-lines"
+  # The keys, and every screen of the worked sessions, each row without its
+  # frame and trailing blanks, as the README has them.
+  awk '/^## Keys$/,/^## Typing numbers$/' "$tree/README.md" >"$work/readme-part"
+  grep -e '^    |' "$work/readme-part" | sed 's/^    |//; s/|$//; s/ *$//' | grep . >"$work/readme-lines"
   missing=$(grep -cvxF -f "$work/readme" "$work/readme-lines")
-  [ "$missing" -eq 0 ] || fail "README.txt lacks $missing lines of the README's keys and worked sessions"
-  # Nothing that holds only for the terminal edition or the Debian machine.
-  for other in SIGINT 'Ctrl-Z' apt-get 'scripts/' 'LICENSES/'; do
+  [ "$missing" -eq 0 ] || fail "README.txt lacks $missing rows of the README's worked sessions' screens"
+  awk -F '|' '/^## Keys$/ { on = 1 } /^## / && !/^## Keys$/ { on = 0 }
+              on && /^\| / && !/^\| Key \|/ { gsub(/^ +| +$/, "", $2); print $2 }' "$tree/README.md" >"$work/keys"
+  [ -s "$work/keys" ] || fail "no keys found in the README's Keys table"
+  while IFS= read -r key; do
+    grep -q "^  $key  " "$work/readme" || fail "README.txt does not list the key $key"
+  done <"$work/keys"
+  # Plain text for Notepad: no line longer than 80 characters, ASCII or
+  # a byte order mark, nothing of Markdown, and nothing that holds only for
+  # the terminal edition or the Debian machine, nor a file not in the zip.
+  for text in README.txt LICENSE.txt; do
+    too_long=$(tr -d '\r' <"$unpacked/$text" | awk 'length($0) > 80' | head -n 3)
+    [ -z "$too_long" ] || fail "$text has lines longer than 80 characters: $too_long"
+    if LC_ALL=C grep -q '[^[:print:][:space:]]' "$unpacked/$text" && [ "$(head -c 3 "$unpacked/$text")" != $'\xef\xbb\xbf' ]; then
+      fail "$text holds characters beyond ASCII without a byte order mark"
+    fi
+  done
+  grep -nE '^\|.*\|$|^~~~|^#|^    \+-' "$work/readme" | head -n 3 | sed 's/^/  Markdown: /'
+  grep -qE '^\|.*\|$|^~~~|^#|^    \+-' "$work/readme" && fail "README.txt holds Markdown tables, rules or headings"
+  for other in SIGINT 'Ctrl-Z' apt-get 'scripts/' 'LICENSES/' 'tests/' '.cpp' '.md' kitty; do
     grep -qF -- "$other" "$work/readme" && fail "README.txt speaks of $other"
   done
+  sed 's/Windows Terminal//g' "$work/readme" | grep -niw 'terminals\?' | head -n 3 | sed 's/^/  terminal: /'
+  sed 's/Windows Terminal//g' "$work/readme" | grep -qiw 'terminals\?' && fail "README.txt speaks of a terminal, not the console window"
 
   if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pefile' 2>/dev/null; then
     /usr/bin/python3 "$tree/packaging/windows/make_icon.py" "$tree/console/web/page/font-8x16.bin" "$work/progresija.ico"

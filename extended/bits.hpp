@@ -9,10 +9,19 @@
 #include <cstring>
 #include <type_traits>
 
+#include "extended/unsigned128.hpp"
+
 namespace extended {
 
-// Wide enough for the product of two 64-bit significands.
+// Wide enough for the product of two 64-bit significands: the compiler's
+// own 128-bit integer where it has one (64-bit targets), else one of two
+// 64-bit halves that gives the same results. PROGRESIJA_PORTABLE_U128 picks
+// the second anywhere, so that a 64-bit machine tests it too.
+#if defined(__SIZEOF_INT128__) && !defined(PROGRESIJA_PORTABLE_U128)
 using u128 = unsigned __int128;
+#else
+using u128 = Unsigned128;
+#endif
 constexpr int u128_bits = 128;
 
 // The number of bits `x` needs: 0 for 0, else one more than the place of its

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds a release of the last commit into dist/ (or OUTPUT_DIR): the Debian
-# package, the source tarball, and, where the tree has those editions, the
-# arm64 Debian package, the Windows zip and the browser page; then
-# SHA256SUMS over them all.
+# Builds a release of the last commit into dist/ (or OUTPUT_DIR): the source
+# tarball, the Debian package, and, where the tree has those editions, the
+# arm64 and armhf Debian packages, the Windows zip and the browser page;
+# then SHA256SUMS over them all.
 #
 # Everything is built from a copy of HEAD made with git archive in a
 # temporary folder, so files that are not committed never reach a release.
 # Dates inside the artifacts are the last commit's (SOURCE_DATE_EPOCH), and
 # no path of the machine that built them gets in: the same commit gives the
-# same bytes wherever it is released.
+# same bytes wherever it is released, whatever the umask, time zone and
+# locale of the one who releases it.
 #
 # Usage: bash scripts/release.sh [OUTPUT_DIR]
 set -euo pipefail
@@ -51,39 +52,26 @@ made+=("$name.tar.gz")
 tar -xzf "$work/$name.tar.gz" -C "$work"
 src=$work/$name
 
-# Debian's build flags for FLAG (CXXFLAGS, say) with its hardening on, for
-# the machine ARCH (empty: this one); empty without dpkg-dev. Run in the
-# sources, whose folder Debian's flags map to ".".
-debian_flags() {
-  local arch=$1 flag=$2
-  command -v dpkg-buildflags >/dev/null 2>&1 || return 0
-  (cd "$src" && env ${arch:+"DEB_HOST_ARCH=$arch"} DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$flag")
-}
-
-# Builds the Debian package in BUILD, for this machine or, given a
-# TOOLCHAIN file, cross-built; adds it to the release and has lintian check
-# it where lintian is installed.
+# Builds the Debian package for the machine ARCH from the debian/ folder, as
+# a Debian packager does (cross-built where ARCH is not this machine's),
+# with Debian's build flags, no tests and no debug symbols package; adds it
+# to the release and has lintian check it where lintian is installed.
+# dpkg-deb stores every member with fixed modes and owners, debhelper gives
+# every packaged file its mode whatever the umask, and dates come from
+# SOURCE_DATE_EPOCH.
 build_deb() {
-  local build=$1 arch=$2 toolchain=${3:-} deb lintian_status=0 cxxflags ldflags
-  local cross=()
-  [ -z "$toolchain" ] || cross=("-DCMAKE_TOOLCHAIN_FILE=$src/$toolchain")
-  # The debug information names the folders of the sources and of the
-  # build, and the GNU build ID is a hash that covers it even though the
-  # packaged program is stripped: both folders get fixed names.
-  cxxflags="$(debian_flags "$arch" CPPFLAGS) $(debian_flags "$arch" CXXFLAGS)"
-  cxxflags+=" -ffile-prefix-map=$src=. -ffile-prefix-map=$build=build"
-  ldflags=$(debian_flags "$arch" LDFLAGS)
-  CXXFLAGS=$cxxflags LDFLAGS=$ldflags quietly cmake -S "$src" -B "$build" -G Ninja "${cross[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=OFF -DPROGRESIJA_BENCHMARKS=OFF
-  quietly cmake --build "$build" --target progresija
-  quietly cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build/deb"
-  deb=$(cd "$build/deb" && ls progresija_*.deb)
-  cp "$build/deb/$deb" "$work/"
+  local arch=$1 deb lintian_status=0
+  local host=()
+  [ "$arch" = "$(dpkg --print-architecture)" ] || host=(-a "$arch")
+  (cd "$src" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$(nproc)" \
+    quietly dpkg-buildpackage -us -uc -b -Pnocheck "${host[@]}")
+  deb=progresija_${version}_$arch.deb
+  [ -f "$work/$deb" ] || { echo "release: dpkg-buildpackage made no $deb" >&2; exit 1; }
   made+=("$deb")
   command -v lintian >/dev/null 2>&1 || return 0
-  lintian --display-info --fail-on error,warning "$work/$deb" >"$build/lintian.log" 2>/dev/null ||
+  lintian --display-info --fail-on error,warning "$work/$deb" >"$work/lintian-$arch.log" 2>/dev/null ||
     lintian_status=$?
-  sed 's/^/   lintian: /' "$build/lintian.log"
+  sed 's/^/   lintian: /' "$work/lintian-$arch.log"
   [ "$lintian_status" -eq 0 ] || { echo "release: lintian finds errors or warnings in $deb" >&2; exit 1; }
 }
 
@@ -91,16 +79,20 @@ build_deb() {
 with_crlf() { sed 's/\r*$/\r/'; }
 
 step "Debian package"
-build_deb "$work/build-deb" ""
+ensure_packages dpkg-dev debhelper libncurses-dev
+build_deb "$(dpkg --print-architecture)"
 
-arm64_toolchain=cmake/toolchains/aarch64-linux-gnu.cmake
-if [ -f "$src/$arm64_toolchain" ]; then
-  step "Debian package for arm64"
-  # libstdc++6:arm64 gives dpkg-shlibdeps the symbols the package depends on.
-  ensure_foreign_architecture arm64
-  ensure_packages dpkg-dev g++-aarch64-linux-gnu libncurses-dev:arm64 libstdc++6:arm64
-  build_deb "$work/build-deb-arm64" arm64 "$arm64_toolchain"
-fi
+# The cross-built packages, where the tree has their toolchains (the tests'
+# cross builds use them); libstdc++6 of the machine gives dpkg-shlibdeps the
+# symbols the package depends on.
+for cross in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
+  arch=${cross%%:*} triplet=${cross#*:}
+  [ -f "$src/cmake/toolchains/$triplet.cmake" ] || continue
+  step "Debian package for $arch"
+  ensure_foreign_architecture "$arch"
+  ensure_packages "g++-$triplet" "libncurses-dev:$arch" "libstdc++6:$arch"
+  build_deb "$arch"
+done
 
 if [ -f "$src/scripts/build-windows.sh" ]; then
   step "Windows zip"
@@ -115,9 +107,14 @@ if [ -f "$src/scripts/build-windows.sh" ]; then
   # (the page's font) is not in it, so neither are their notices.
   cp "$src/build-windows/progresija.exe" "$stage/"
   with_crlf <"$src/LICENSE" >"$stage/LICENSE.txt"
-  bash "$src/packaging/windows/make_readme.sh" "$src" "$version" | with_crlf >"$stage/README.txt"
+  /usr/bin/python3 "$src/packaging/windows/make_readme.py" "$src" "$version" "$stage/README.txt"
+  # Each entry's mode is set, not left to the umask, and zip stores local
+  # times, so it writes them in UTC.
+  find "$stage" -type d -exec chmod 0755 {} +
+  find "$stage" -type f -exec chmod 0644 {} +
+  chmod 0755 "$stage/progresija.exe"
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  (cd "$work/windows" && find "$name" | LC_ALL=C sort | zip -X -q -9 "$work/$name-windows-x64.zip" -@)
+  (cd "$work/windows" && find "$name" | LC_ALL=C sort | TZ=UTC0 zip -X -q -9 "$work/$name-windows-x64.zip" -@)
   made+=("$name-windows-x64.zip")
 fi
 

@@ -1,32 +1,36 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test of every edition: natively
 # (in-process and end to end in tmux), then the in-process tests for arm64
-# under qemu, the Windows edition under wine, the browser edition under node
+# and armhf under qemu, for i386 natively and with the portable 128-bit
+# integer, the Windows edition under wine, the browser edition under node
 # and in Chromium, Firefox ESR and WebKitGTK, and real terminal emulators.
 # Given parts, it runs only those, in the order given; see usage below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
 
-EVERY_EDITION=(native arm64 windows web terminals)
+EVERY_EDITION=(native arm64 armhf i386 portable windows web terminals)
 
 usage() {
   cat <<'EOF'
 Usage: bash scripts/test.sh [PART...]
   native     configure, build and ctest the native tree (build/)
   arm64      the in-process tests for 64-bit ARM under qemu (scripts/test-arm64.sh)
+  armhf      the in-process tests for 32-bit ARM under qemu (scripts/test-32bit.sh armhf)
+  i386       the in-process tests for 32-bit x86, run natively (scripts/test-32bit.sh i386)
+  portable   every test with the 128-bit integer of two halves (scripts/test-32bit.sh portable)
   windows    the Windows edition under wine (scripts/test-windows.sh)
   web        the browser edition under node and in three browsers (scripts/test-web.sh)
   terminals  real terminal emulators: xterm, GNU screen, libvterm (scripts/test-terminals.sh)
   sanitized  the in-process tests under ASan and UBSan (scripts/test-sanitized.sh)
   lint       the static checks (scripts/check-lint.sh)
-Without a part: native arm64 windows web terminals.
+Without a part: native arm64 armhf i386 portable windows web terminals.
 EOF
 }
 
 # One function a part, named part_<part>.
 part_native() {
-  ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux lintian
+  ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux lintian debhelper appstream desktop-file-utils
   ensure_cmake_version
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
   cmake --build build
@@ -34,6 +38,11 @@ part_native() {
 }
 # The in-process tests cross-built for 64-bit ARM and run under qemu.
 part_arm64() { bash scripts/test-arm64.sh; }
+# The same for 32-bit ARM and x86, whose compilers have no 128-bit integer,
+# and with that integer's portable type on this machine.
+part_armhf() { bash scripts/test-32bit.sh armhf; }
+part_i386() { bash scripts/test-32bit.sh i386; }
+part_portable() { bash scripts/test-32bit.sh portable; }
 # The same tests cross-built and run under wine, and the program in wine's
 # two consoles.
 part_windows() { bash scripts/test-windows.sh; }

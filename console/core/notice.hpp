@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console/core/screen.hpp"
 
@@ -18,7 +19,8 @@ struct ConsoleSize {
 constexpr bool fits_screen(ConsoleSize size) { return size.columns >= columns && size.rows >= rows; }
 
 // The two lines shown instead of the screen in a window smaller than
-// 80x25, each cut to the window's width. Every backend shows the same.
-std::array<std::string, 2> too_small_notice(ConsoleSize size);
+// 80x25, each cut to the window's width: every backend shows the same,
+// naming what the screen is drawn in by its edition's word for it.
+std::array<std::string, 2> too_small_notice(ConsoleSize size, std::string_view drawn_in = "a terminal");
 
 }  // namespace console

@@ -94,7 +94,7 @@ bool is_console(HANDLE handle) {
 }  // namespace
 
 WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
-  if (!is_console(input_) || !is_console(output_)) throw NoConsole("standard input and output must be a terminal");
+  if (!is_console(input_) || !is_console(output_)) throw NoConsole("standard input and output must be a console");
   if (!GetConsoleMode(input_, &original_input_mode_) || !GetConsoleScreenBufferInfo(output_, &original_))
     throw NoConsole("cannot read the console's modes");
   WORD under_cursor = original_.wAttributes;
@@ -233,7 +233,7 @@ void WindowsConsole::show_notice() {
   if (screen_drawn_at_) fill_area(*screen_drawn_at_, ConsoleSize{columns, rows}, original_.wAttributes);
   screen_drawn_at_.reset();
   fill_view(original_.wAttributes);
-  const std::array<std::string, 2> notice = too_small_notice(view_.size);
+  const std::array<std::string, 2> notice = too_small_notice(view_.size, "a window");
   for (std::size_t line = 0; line < notice.size(); ++line) {
     const std::wstring text(notice[line].begin(), notice[line].end());
     const COORD start{view_.origin.X, static_cast<SHORT>(view_.origin.Y + static_cast<SHORT>(line))};

@@ -32,7 +32,7 @@ send_keys Esc
 expect_end 0
 expect_left_on_screen "menu left in place" "$(example_screen "menu in colour")"
 
-notice="progresija needs a terminal of 80x25 or more."
+notice="progresija needs a window of 80x25 or more."
 
 test_case "the console is titled progresija while the program runs, and given its title back"
 start_program
@@ -130,7 +130,7 @@ if [ "$HOST" == tmux ]; then
   status=$?
   message=${message%$'\r'}
   expect_eq "status" "$status" 2
-  expect_eq "message" "$message" "progresija: standard input and output must be a terminal"
+  expect_eq "message" "$message" "progresija: standard input and output must be a console"
 fi
 
 finish

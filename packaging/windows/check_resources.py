@@ -96,6 +96,20 @@ def image_size(data):
     return (width, double_height // 2), "bitmap"
 
 
+# The channels of each PNG colour type: grey, RGB, palette, grey and alpha,
+# RGBA.
+PNG_CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+
+
+def image_bits(data):
+    """The bits a pixel of an icon image has, and whether they hold alpha."""
+    if data.startswith(PNG_SIGNATURE):
+        depth, colour_type = data[24], data[25]
+        return depth * PNG_CHANNELS.get(colour_type, 0), colour_type in (4, 6)
+    bits = struct.unpack("<H", data[14:16])[0]
+    return bits, bits == 32
+
+
 def check_icon(pe, expected_icon):
     groups = resources_of_type(pe, RT_GROUP_ICON)
     icons = resources_of_type(pe, RT_ICON)
@@ -106,13 +120,19 @@ def check_icon(pe, expected_icon):
     images = []
     for index in range(count):
         entry = group[6 + 14 * index:6 + 14 * (index + 1)]
+        group_bits = struct.unpack("<H", entry[6:8])[0]
         icon_id = struct.unpack("<H", entry[12:14])[0]
         if check(icon_id in icons, f"the icon group names a missing image {icon_id}"):
             images.append(icons[icon_id])
+            bits, alpha = image_bits(icons[icon_id])
+            size = image_size(icons[icon_id])[0][0]
+            check(bits == group_bits, f"the {size}-pixel image has {bits} bits a pixel, its group entry says {group_bits}")
+            check(alpha, f"the {size}-pixel image has no alpha")
     described = []
     for data in images:
         (width, height), form = image_size(data)
-        described.append(f"{width}x{height} {form}")
+        bits, alpha = image_bits(data)
+        described.append(f"{width}x{height} {form} {bits}-bit{' with alpha' if alpha else ''}")
     print("icon: " + ", ".join(described))
     sizes = sorted(image_size(data)[0] for data in images)
     check(sizes == [(size, size) for size in ICON_SIZES], f"icon sizes {sizes}, not {ICON_SIZES}")

@@ -10,10 +10,13 @@ the VGA text palette, each pixel scaled by a whole number so it stays sharp:
 - 256 pixels: formula a's worked session as the screen shows it, at twice
   the font's size: the numbers typed, the working, and the sum in yellow.
 
-The small sizes are stored as 32-bit bitmaps, the 256-pixel one as PNG, as
-Windows expects. The same font always gives the same bytes.
+The small sizes are stored as 32-bit bitmaps, the 256-pixel one as a 32-bit
+(RGBA) PNG, as Windows expects; every picture is opaque. The same font always gives the same bytes.
 
 Usage: make_icon.py FONT OUTPUT
+An OUTPUT named *.png gets the 256-pixel picture alone, as a PNG: the icon
+of the Linux desktop entry (packaging/linux/org.example.progresija.png,
+kept in the tree).
 """
 
 import struct
@@ -54,6 +57,7 @@ PICTURES = [
 ]
 
 PNG_FROM_SIZE = 256
+PNG_RGBA = 6  # the PNG colour type of red, green, blue and alpha
 
 
 def read_font(path):
@@ -115,8 +119,9 @@ def as_png(pixels):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    raw = b"".join(b"\x00" + bytes(value for pixel in row for value in pixel) for row in pixels)
-    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    # 8-bit RGBA, opaque: the 32 bits a pixel the icon directory gives it.
+    raw = b"".join(b"\x00" + bytes(value for (r, g, b) in row for value in (r, g, b, 0xFF)) for row in pixels)
+    header = struct.pack(">IIBBBBB", size, size, 8, PNG_RGBA, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
             + chunk(b"IEND", b""))
 
@@ -137,6 +142,11 @@ def main():
     if len(sys.argv) != 3:
         sys.exit("usage: make_icon.py FONT OUTPUT")
     font = read_font(sys.argv[1])
+    if sys.argv[2].endswith(".png"):
+        size, lines, scale, cursor = PICTURES[-1]
+        with open(sys.argv[2], "wb") as file:
+            file.write(as_png(draw_picture(font, size, lines, scale, cursor)))
+        return
     images = []
     for size, lines, scale, cursor in PICTURES:
         pixels = draw_picture(font, size, lines, scale, cursor)

@@ -98,6 +98,12 @@ inline int compare_scaled(u128 a, int a_twos, u128 b, int b_twos) {
   return (a > b) - (a < b);
 }
 
+// Sets `product` to a * b and tells whether that overflowed 128 bits.
+inline bool multiply_overflows(u128 a, u128 b, u128& product) {
+  product = a * b;
+  return a != 0 && product / a != b;
+}
+
 // The sign of n * 10^power - 2x, where the caller has picked n and power so
 // that the products stay below 2^128; `fits` is cleared if they would not.
 inline int compare_with_twice(u128 n, int power, Magnitude x, bool& fits) {
@@ -109,7 +115,7 @@ inline int compare_with_twice(u128 n, int power, Magnitude x, bool& fits) {
   u128 left = n;
   u128 right = x.significand;
   u128& scaled = power >= 0 ? left : right;
-  if (__builtin_mul_overflow(scaled, powers_of_five[places], &scaled)) {
+  if (multiply_overflows(scaled, powers_of_five[places], scaled)) {
     fits = false;
     return 0;
   }
