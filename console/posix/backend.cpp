@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "console/core/exit_status.hpp"
-#include "console/posix/terminfo.hpp"
+#include "console/posix/terminfo_apart.hpp"
 #include "console/terminal/sequences.hpp"
 
 namespace console {
@@ -26,10 +27,16 @@ constexpr std::chrono::milliseconds answer_wait{1500};
 
 constexpr std::size_t read_chunk = 4096;
 
+// Room kept from the start for what the program writes and reads as it
+// ends, so that ending allocates nothing: memory may be what ran out. A
+// whole frame, and what the decoder makes of the bytes read meanwhile (one
+// item a byte, and one held before them).
+constexpr std::size_t decoded_room = read_chunk + 2;
+
 // The renderer's options from the terminal's description; refuses a
 // terminal the screen cannot be drawn on.
 terminal::RendererOptions renderer_options_for(int output) {
-  const TerminalDescription description = describe_terminal(std::getenv("TERM"), output);
+  const TerminalDescription description = describe_terminal_apart(std::getenv("TERM"), output);
   if (!description.can_position_cursor) {
     throw NoConsole("the terminal (TERM=" + description.name + ") cannot position the cursor");
   }
@@ -42,6 +49,9 @@ terminal::RendererOptions renderer_options_for(int output) {
 }  // namespace
 
 Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
+  output_.reserve(terminal::frame_bytes_bound);
+  decoded_.reserve(decoded_room);
+  handling_.reserve(decoded_room);
   update_size();
   take_over();
   output_ += terminal::ansi::query_keyboard_protocol;  // goes out with the first frame
@@ -51,6 +61,7 @@ Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(rende
 
 Terminal::~Terminal() {
   if (finished_) return;
+  finishing_ = true;
   nosound();
   swallow_outstanding_answers();
   renderer_.release(output_);
@@ -156,6 +167,9 @@ void Terminal::read_while_writing() {
     quit_status_ = exit_status::console_lost;
     return;
   }
+  // Once the program is ending, keys are no longer wanted, and the room
+  // kept for them is enough.
+  if (finishing_) decoded_.clear();
   const std::size_t first_new = decoded_.size();
   decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
   const auto is_ctrl_c = [](const terminal::Decoded& item) {
@@ -212,13 +226,27 @@ void Terminal::nosound() {
 
 void Terminal::finish(const Screen& screen) {
   if (finished_) return;
+  finishing_ = true;
   nosound();
-  if (quit_status_ != exit_status::console_lost) renderer_.render(screen, size_, output_);
+  if (quit_status_ != exit_status::console_lost) render_last_frame(screen);
   flush();
   swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
   finished_ = true;
+}
+
+// Into the room kept for it; a frame that would need more (the notice of a
+// too small terminal is made of strings) is left out when memory ran out,
+// and the terminal is given back all the same.
+void Terminal::render_last_frame(const Screen& screen) {
+  const std::size_t before = output_.size();
+  try {
+    renderer_.render(screen, size_, output_);
+  } catch (const std::bad_alloc&) {
+    output_.resize(before);
+    renderer_.invalidate();
+  }
 }
 
 void Terminal::quit_if_asked() const {

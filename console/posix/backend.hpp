@@ -72,13 +72,15 @@ class Terminal final : public Backend {
   void swallow_outstanding_answers();
   void update_size();
   void record_undo();
+  void render_last_frame(const Screen& screen);
   void quit_if_asked() const;
   [[noreturn]] void lost();
 
   Tty tty_;
   bool kitty_enabled_ = false;
   bool finished_ = false;
-  unsigned tone_hz_ = 0;  // a tone to start once the next frame is shown
+  bool finishing_ = false;  // finish() or the destructor has begun
+  unsigned tone_hz_ = 0;    // a tone to start once the next frame is shown
   terminal::KeyDecoder decoder_;
   std::vector<terminal::Decoded> decoded_;   // decoded, not yet handled
   std::vector<terminal::Decoded> handling_;  // being handled

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "console/core/backend.hpp"
 
@@ -56,31 +55,38 @@ volatile sig_atomic_t fatal_speaker = 0;
 // went away.
 constexpr int noted_signals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// Every other signal whose default action ends the process.
-std::vector<int> fatal_signal_numbers() {
-  std::vector<int> numbers = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
-                              SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+// Every other signal whose default action ends the process, each once
+// (some systems give two names one number), handed to `act`. Nothing is
+// allocated: the destructor goes through them too, when memory may be gone.
+template <typename Act>
+void for_each_fatal_signal(Act act) {
+  bool seen[NSIG] = {};
+  const auto once = [&](int number) {
+    if (number <= 0 || number >= NSIG || seen[number]) return;
+    seen[number] = true;
+    act(number);
+  };
+  for (int number : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                     SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS})
+    once(number);
 #ifdef SIGSTKFLT
-  numbers.push_back(SIGSTKFLT);
+  once(SIGSTKFLT);
 #endif
 #ifdef SIGPWR
-  numbers.push_back(SIGPWR);
+  once(SIGPWR);
 #endif
 #ifdef SIGIO
-  numbers.push_back(SIGIO);
+  once(SIGIO);
 #endif
 #ifdef SIGEMT
-  numbers.push_back(SIGEMT);
+  once(SIGEMT);
 #endif
 #ifdef SIGLOST
-  numbers.push_back(SIGLOST);
+  once(SIGLOST);
 #endif
 #ifdef SIGRTMIN
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) once(number);
 #endif
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
 }
 
 struct sigaction previous_actions[NSIG];
@@ -221,7 +227,7 @@ Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
   for (Flag* flag : {&resize_pending, &suspend_pending, &resume_pending, &terminate_pending, &lost_pending})
     flag->store(0);
   for (int number : noted_signals) install(number, note_signal);
-  for (int number : fatal_signal_numbers()) install(number, restore_and_die);
+  for_each_fatal_signal([](int number) { install(number, restore_and_die); });
 #ifdef __linux__
   int keyboard_type = 0;
   on_linux_console_ = ioctl(out_, KDGKBTYPE, &keyboard_type) == 0;
@@ -237,7 +243,7 @@ Tty::~Tty() {
   stop_speaker();
   give_modes_back();
   for (int number : noted_signals) uninstall(number);
-  for (int number : fatal_signal_numbers()) uninstall(number);
+  for_each_fatal_signal(uninstall);
   close(wakeup_pipe[0]);
   close(wakeup_pipe[1]);
   wakeup_pipe[0] = wakeup_pipe[1] = -1;

@@ -384,7 +384,10 @@ std::size_t utf8_length(unsigned char lead) {
 
 // ---------------------------------------------------------------------------
 
-KeyDecoder::KeyDecoder(std::chrono::milliseconds esc_timeout) : esc_timeout_(esc_timeout) {}
+KeyDecoder::KeyDecoder(std::chrono::milliseconds esc_timeout) : esc_timeout_(esc_timeout) {
+  // Held bytes never need more: decoding allocates nothing after this.
+  pending_.reserve(max_sequence_length);
+}
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now, std::vector<Decoded>& out) {
   expire(now, out);
