@@ -342,7 +342,9 @@ std::optional<std::size_t> Tty::read(char* bytes, std::size_t capacity) {
 std::optional<std::size_t> Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
   if (ending()) return std::nullopt;
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
-  if (poll(watched, 2, milliseconds_until(deadline)) <= 0) return 0;
+  const int ready = poll(watched, 2, milliseconds_until(deadline));
+  if (ready < 0 && errno != EINTR) return std::nullopt;
+  if (ready <= 0) return 0;
   // Emptied, or the pipe would wake every wait after this one at once.
   if (watched[1].revents & POLLIN) drain_wakeups();
   if (ending()) return std::nullopt;
@@ -366,7 +368,11 @@ Tty::Written Tty::write_all(std::string_view& bytes, WhenFull when_full) {
     // Waits for room, for a signal that may end the program, or for input.
     const bool watch_input = when_full == WhenFull::wait_unless_input;
     pollfd watched[3] = {{write_fd_, POLLOUT, 0}, {wakeup_pipe[0], POLLIN, 0}, {watch_input ? in_ : -1, POLLIN, 0}};
-    if (poll(watched, 3, -1) <= 0) continue;
+    const int ready = poll(watched, 3, -1);
+    // Anything but a signal will not go away by trying again (too many
+    // descriptors for the limit, say): the terminal is as good as gone.
+    if (ready < 0 && errno != EINTR) return Written::lost;
+    if (ready <= 0) continue;
     if (watched[1].revents & POLLIN) drain_wakeups();
     if (watched[2].revents & (POLLIN | POLLHUP | POLLERR)) return Written::stopped;
   }

@@ -74,7 +74,7 @@ class Tty {
   // Reads what arrives until `deadline`, for at most one wait: how many
   // bytes (0 when the deadline passed or a signal came meanwhile, whose
   // flags stay for the next wait), or nothing once the program is ending by
-  // a signal or the terminal went away.
+  // a signal, the terminal went away or cannot be waited for.
   std::optional<std::size_t> read_until(char* bytes, std::size_t capacity, Clock::time_point deadline);
 
   // What a write does while the terminal takes no more.
