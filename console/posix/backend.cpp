@@ -63,6 +63,7 @@ Terminal::~Terminal() {
   if (finished_) return;
   finishing_ = true;
   nosound();
+  if (leave_from_background()) return;
   swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
@@ -94,14 +95,43 @@ void Terminal::record_undo() {
 
 void Terminal::suspend() {
   nosound();
+  await_answer_before_stop();
   renderer_.release(output_);
   give_back();
-  tty_.stop();
+  stop_until_foreground(SIGTSTP);
+  // Ending: the wait that comes next ends the program without touching the
+  // terminal, which may be the shell's now.
+  if (tty_.terminating()) return;
   // Running again, or the stop could not take effect: either way the
   // program never runs with the terminal given back.
   Tty::Events resumed;
   resumed.resumed = true;
   handle_events(resumed);
+}
+
+// Stops by `number`, and while the program is continued in the background
+// (bg), stops again until it is brought to the foreground (fg), as a job
+// that needs the terminal does. A terminating signal ends the stops: kill
+// continues a stopped job so that it can end.
+void Terminal::stop_until_foreground(int number) {
+  bool continued = tty_.stop(number);
+  while (continued && !tty_.terminating() && !tty_.in_foreground()) continued = tty_.stop(SIGTTOU);
+}
+
+// The start-up answer still on its way is read before the terminal goes
+// to the shell for a stop, or the shell would read it as typed; keys that
+// come with it are kept for when the program runs again. Bounded by the
+// answer's own wait, as at the end.
+void Terminal::await_answer_before_stop() {
+  while (tty_.modes_taken() && quit_status_ == 0) {
+    decoder_.expire(Clock::now(), decoded_);
+    const std::optional<Clock::time_point> due = decoder_.answer_due();
+    if (!due) return;
+    char bytes[256];
+    const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, *due);
+    if (!count) return;
+    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+  }
 }
 
 void Terminal::present(const Screen& screen) {
@@ -146,7 +176,7 @@ void Terminal::flush() {
     if (written == Tty::Written::stopped) read_while_writing();
   }
   output_.clear();
-  if (written == Tty::Written::lost && quit_status_ == 0) quit_status_ = exit_status::console_lost;
+  if (written == Tty::Written::lost) mark_lost();
 }
 
 // Once the program is ending nothing waits for the terminal to take more.
@@ -164,7 +194,7 @@ void Terminal::read_while_writing() {
   char bytes[read_chunk];
   const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
   if (!count) {
-    quit_status_ = exit_status::console_lost;
+    mark_lost();
     return;
   }
   // Once the program is ending, keys are no longer wanted, and the room
@@ -228,12 +258,23 @@ void Terminal::finish(const Screen& screen) {
   if (finished_) return;
   finishing_ = true;
   nosound();
-  if (quit_status_ != exit_status::console_lost) render_last_frame(screen);
+  if (leave_from_background()) return;
+  if (!terminal_gone_) render_last_frame(screen);
   flush();
   swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
   finished_ = true;
+}
+
+// Ending in the background (killed while stopped, or continued there):
+// the terminal is the shell's, and writing to it or setting its modes
+// would stop the program again instead of ending it.
+bool Terminal::leave_from_background() {
+  if (tty_.in_foreground()) return false;
+  tty_.forget_modes();
+  finished_ = true;
+  return true;
 }
 
 // Into the room kept for it; a frame that would need more (the notice of a
@@ -313,6 +354,11 @@ void Terminal::handle_events(const Tty::Events& events) {
     return;
   }
   if (events.suspend) suspend();
+  if (tty_.terminating()) return;
+  // Stopped from outside (SIGSTOP) and continued in the background: the
+  // terminal is the shell's until fg.
+  if (events.resumed && tty_.modes_taken() && !tty_.in_foreground()) stop_until_foreground(SIGTTOU);
+  if (tty_.terminating()) return;
   if (events.resumed && !tty_.modes_taken()) take_over();
   if (events.resized || events.resumed) {
     update_size();
@@ -324,7 +370,7 @@ void Terminal::handle_events(const Tty::Events& events) {
 void Terminal::swallow_outstanding_answers() {
   // An answer still on its way would otherwise land in the shell's input.
   // Keys typed meanwhile go with it: the program has ended.
-  while (tty_.modes_taken() && quit_status_ != exit_status::console_lost) {
+  while (tty_.modes_taken() && !terminal_gone_) {
     decoder_.expire(Clock::now(), decoded_);
     decoded_.clear();
     const std::optional<Clock::time_point> due = decoder_.answer_due();
@@ -336,7 +382,16 @@ void Terminal::swallow_outstanding_answers() {
   }
 }
 
+// The terminal went away. SIGHUP ends with the same status, but the
+// terminal may still be there: only this stops the program reading and
+// writing on its way out.
+void Terminal::mark_lost() {
+  terminal_gone_ = true;
+  if (quit_status_ == 0) quit_status_ = exit_status::console_lost;
+}
+
 void Terminal::lost() {
+  mark_lost();
   quit_status_ = exit_status::console_lost;
   throw Quit{quit_status_};
 }

@@ -339,15 +339,17 @@ std::optional<std::size_t> Tty::read(char* bytes, std::size_t capacity) {
   return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
+// A terminating signal does not cut this wait short: it is bounded, and the
+// program reads what it waits for (the start-up answer) on its way out.
 std::optional<std::size_t> Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
-  if (ending()) return std::nullopt;
+  if (lost_pending.load() != 0) return std::nullopt;
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
   const int ready = poll(watched, 2, milliseconds_until(deadline));
   if (ready < 0 && errno != EINTR) return std::nullopt;
   if (ready <= 0) return 0;
   // Emptied, or the pipe would wake every wait after this one at once.
   if (watched[1].revents & POLLIN) drain_wakeups();
-  if (ending()) return std::nullopt;
+  if (lost_pending.load() != 0) return std::nullopt;
   if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return 0;
   return read(bytes, capacity);
 }
@@ -379,20 +381,36 @@ Tty::Written Tty::write_all(std::string_view& bytes, WhenFull when_full) {
   return Written::all;
 }
 
-void Tty::stop() {
+bool Tty::stop(int number) {
   struct sigaction ours {};
   struct sigaction stopping {};
   stopping.sa_handler = SIG_DFL;
   sigemptyset(&stopping.sa_mask);
-  sigaction(SIGTSTP, &stopping, &ours);
+  resume_pending.store(0);
+  sigaction(number, &stopping, &ours);
   // In a process group no shell controls, the kernel discards this stop
   // and raise() returns at once.
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &ours, nullptr);
-  // Whatever continued the program is answered by the caller taking the
-  // terminal back; a stop asked for meanwhile is answered too.
-  resume_pending.store(0);
+  raise(number);
+  sigaction(number, &ours, nullptr);
+  // Whatever continued the program is answered by the caller; a stop asked
+  // for meanwhile is answered too.
+  const bool continued = resume_pending.exchange(0) != 0;
   suspend_pending.store(0);
+  return continued;
+}
+
+bool Tty::in_foreground() const {
+  const pid_t foreground = tcgetpgrp(in_);
+  // Not the controlling terminal: no shell can have it.
+  return foreground < 0 || foreground == getpgrp();
+}
+
+bool Tty::terminating() const { return ending(); }
+
+void Tty::forget_modes() {
+  fatal_armed = 0;
+  write_as_found();
+  modes_taken_ = false;
 }
 
 ConsoleSize Tty::size() const {

@@ -591,7 +591,10 @@ TEST(KeyDecoderTest, HeldBytesWaitForTheTimeoutAndNoLonger) {
        {{0ms, "\033]52;c;ZmFrZQ"}, {30ms, "abcde==\a"}, {31ms, "e"}},
        {k(key::e)}},
       {"a string's pieces wait for each other up to the timeout",
-       {{0ms, "\033]52;c;ZmFrZQ"}, {string_pause - 1ms, "abcde"}, {2 * string_pause - 2ms, "==\033\\"}, {2 * string_pause, "e"}},
+       {{0ms, "\033]52;c;ZmFrZQ"},
+        {string_pause - 1ms, "abcde"},
+        {2 * string_pause - 2ms, "==\033\\"},
+        {2 * string_pause, "e"}},
        {k(key::e)}},
       {"a string ends at its terminator at once", {{0ms, "\033P1$r0m\033\\"}, {1ms, "a"}}, {k(key::a)}},
   };
