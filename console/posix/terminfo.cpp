@@ -1,8 +1,9 @@
 #include "console/posix/terminfo.hpp"
 
 #include <cerrno>
-#include <new>
 #include <string_view>
+
+#include "console/posix/out_of_memory.hpp"
 
 // <term.h> defines macros named after every capability (columns, lines,
 // bell, ...), so it comes last and nothing else is included after it.
@@ -60,7 +61,7 @@ bool ansi_cup() {
   errno = 0;
   const char* const sent = tiparm(tigetstr("cup"), tried_row - 1, tried_column - 1);
   // Out of memory is no answer about the terminal.
-  if (sent == nullptr && errno == ENOMEM) throw std::bad_alloc();
+  if (sent == nullptr && errno == ENOMEM) throw_out_of_memory();
   if (sent == nullptr) return false;
   const std::string text = without_delays(sent);
   std::string_view rest = text;
@@ -79,7 +80,7 @@ TerminalDescription describe_terminal(const char* term, int fd) {
   TERMINAL* const previous = cur_term;
   errno = 0;
   const bool found = setupterm(term, fd, &error) == OK;
-  if (!found && errno == ENOMEM) throw std::bad_alloc();
+  if (!found && errno == ENOMEM) throw_out_of_memory();
   if (!found) {
     // 1: a hard-copy terminal; 0: not in the database; -1: no database.
     if (error == 1) description.can_position_cursor = false;

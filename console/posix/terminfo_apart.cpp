@@ -11,6 +11,8 @@
 #include <new>
 #include <string>
 
+#include "console/posix/out_of_memory.hpp"
+
 namespace console::posix {
 
 namespace {
@@ -82,7 +84,7 @@ TerminalDescription describe_terminal_apart(const char* term, int fd) {
   description.name = term;
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    if (errno == ENOMEM) throw std::bad_alloc();
+    if (errno == ENOMEM) throw_out_of_memory();
     return describe_terminal(term, fd);
   }
   const pid_t child = fork();
@@ -95,15 +97,15 @@ TerminalDescription describe_terminal_apart(const char* term, int fd) {
   const bool answered = child > 0 && read_answer(pipe_fds[0], answer);
   close(pipe_fds[0]);
   if (child < 0) {
-    if (errno == ENOMEM) throw std::bad_alloc();
+    if (errno == ENOMEM) throw_out_of_memory();
     return describe_terminal(term, fd);
   }
   wait_for(child);
   if (!answered) {
-    if (!memory_to_spare()) throw std::bad_alloc();
+    if (!memory_to_spare()) throw_out_of_memory();
     return description;
   }
-  if (answer.kind == Answer::Kind::out_of_memory) throw std::bad_alloc();
+  if (answer.kind == Answer::Kind::out_of_memory) throw_out_of_memory();
   description.can_position_cursor = answer.can_position_cursor;
   description.erase_fills_background = answer.erase_fills_background;
   description.ansi_cursor_addressing = answer.ansi_cursor_addressing;

@@ -5,6 +5,7 @@
 // out, with status 1; never an abort, a crash or another message.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -143,6 +144,62 @@ TEST(ProgramOnPty, AFailedAllocationAnywhereEndsWithTheTerminalGivenBackAndOneLi
     }
   }
   std::remove(count_path.c_str());
+}
+
+// One session with the address space limited to `kb`, as by `ulimit -v`.
+SessionRun run_limited(rlim_t kb) {
+  const std::string errors_path = temporary_path("limited-errors");
+  const auto body = [&] {
+    const int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (errors < 0 || dup2(errors, STDERR_FILENO) < 0) return 127;
+    const rlimit limit{kb * 1024, kb * 1024};
+    setrlimit(RLIMIT_AS, &limit);
+    execl(PROGRESIJA_PROGRAM, PROGRESIJA_PROGRAM, static_cast<char*>(nullptr));
+    return 127;
+  };
+  SessionRun run;
+  ProgramOnPty program(body, Options{.environment = {{"TERM", "xterm-256color"}}});
+  run.menu_shown = menu_shown(program);
+  if (run.menu_shown) program.type("\x1b", Millis{1000});
+  run.ending = program.wait_for_end(Millis{5000}).value_or(Ending{false, -1});
+  program.read_until_quiet(Millis{10});
+  run.modes_restored = same_modes(program.modes_at_start(), program.modes());
+  run.errors = contents_of(errors_path);
+  std::remove(errors_path.c_str());
+  return run;
+}
+
+// Below the smallest address space the program runs in, down to where the
+// dynamic loader cannot even start it: every limit ends with the line, or
+// before the program's own code runs at all (the loader's status 127).
+TEST(ProgramOnPty, EveryAddressSpaceTooSmallEndsWithTheLine) {
+  rlim_t enough = 1024, too_little = 0;  // in kB
+  while (!run_limited(enough).menu_shown) {
+    too_little = enough;
+    enough *= 2;
+    ASSERT_LT(enough, 1u << 22) << "the program does not run in 4 GB";
+  }
+  while (enough - too_little > 8) {
+    const rlim_t middle = (enough + too_little) / 2;
+    (run_limited(middle).menu_shown ? enough : too_little) = middle;
+  }
+  report("the smallest address space the session runs in: " + std::to_string(enough) + " kB");
+  constexpr rlim_t step = 8, span = 512;
+  std::map<std::string, std::vector<rlim_t>> endings;
+  for (rlim_t kb = enough - step; kb + span >= enough && kb >= step; kb -= step) {
+    const SessionRun run = run_limited(kb);
+    SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+    EXPECT_TRUE(run.modes_restored);
+    const bool before_main = run.ending == exited_with(127);
+    if (!before_main && run.ending != exited_with(0)) {
+      EXPECT_EQ(run.ending, exited_with(1)) << describe(run);
+      EXPECT_EQ(run.errors, out_of_memory_line) << describe(run);
+    }
+    endings[before_main ? "the loader's status 127" : describe(run)].push_back(kb);
+  }
+  for (const auto& [ending, limits] : endings)
+    report("ulimit -v " + std::to_string(limits.back()) + ".." + std::to_string(limits.front()) + " kB (" +
+           std::to_string(limits.size()) + " limits): " + ending);
 }
 
 }  // namespace
