@@ -40,6 +40,9 @@ unsigned long fail_at = 0;  // 0: none fails
 bool fail_from = false;
 const char* count_path = nullptr;
 
+// Where a debugger can stop to see who asked for the failed allocation.
+[[gnu::noinline]] void failing_here() { asm volatile(""); }
+
 // Whether this allocation is to fail; counts it once main has started.
 bool fails() {
   if (!counting.load(std::memory_order_relaxed)) return false;
@@ -48,7 +51,10 @@ bool fails() {
   while (seen < number && !highest->compare_exchange_weak(seen, number)) {
   }
   const bool failing = fail_at != 0 && (number == fail_at || (fail_from && number > fail_at));
-  if (failing) errno = ENOMEM;
+  if (failing) {
+    errno = ENOMEM;
+    failing_here();
+  }
   return failing;
 }
 
