@@ -104,6 +104,12 @@ WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), outpu
     under_cursor = original_.wAttributes;
   start_colours_ = colours_of(under_cursor);
   control_events.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Without it every wait would fail, as if the console had gone away.
+  if (control_events.wake == nullptr) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+    throw NoConsole("cannot create the event that wakes the program's waits");
+  }
   take_over();
 }
 

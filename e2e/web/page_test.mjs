@@ -489,6 +489,12 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         });
         assert.equal(shown.mirror, '', 'no screen text');
         assert.equal(shown.litPixels, 0, 'a black screen');
+        // Keys and taps afterwards reach no program and start none.
+        await press(page, 'a');
+        await page.click('#screen');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.equal(await page.evaluate(() => document.getElementById('ended').hidden), true, 'no ended line');
+        assert.deepEqual(await page.errors(), [], 'errors in the page');
       } finally {
         await page.close();
       }
