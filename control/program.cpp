@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "console/core/exit_status.hpp"
 #include "console/core/keys.hpp"
@@ -71,21 +72,29 @@ int run_program(console::Console& con) {
   return console::exit_status::ok;
 }
 
+void report_out_of_memory() {
+  // Unbuffered, so the line goes out without allocating.
+  std::fputs("progresija: out of memory\n", stderr);
+}
+
 int run_session(console::Backend& backend) {
-  console::Console con(backend, backend.start_colours());
+  // Built inside the try: making the console allocates too.
+  std::optional<console::Console> con;
   int status = console::exit_status::ok;
   bool out_of_memory = false;
   try {
-    status = run_program(con);
+    con.emplace(backend, backend.start_colours());
+    status = run_program(*con);
   } catch (const console::Quit& quit) {
     status = quit.status;
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
     status = console::exit_status::out_of_memory;
   }
-  backend.finish(con.screen());
+  // Without a console nothing was drawn yet: a blank screen is what there is.
+  backend.finish(con ? con->screen() : console::Screen(backend.start_colours()));
   // Once the console is given back, so that the line shows below the screen.
-  if (out_of_memory) std::fputs("progresija: out of memory\n", stderr);
+  if (out_of_memory) report_out_of_memory();
   return status;
 }
 

@@ -14,4 +14,7 @@ int run_program(console::Console& con);
 // one line on standard error then says. Returns the exit status.
 int run_session(console::Backend& backend);
 
+// The line on standard error that says memory ran out; allocates nothing.
+void report_out_of_memory();
+
 }  // namespace control

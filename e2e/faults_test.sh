@@ -140,6 +140,52 @@ wait_until "$WAIT_SECONDS" title_in_light_blue || fail "e after fg did not redra
 send Escape
 expect_ended_with 0
 
+# bash's kill sends a stopped job SIGCONT after SIGTERM, so that it can end:
+# continued in the background, the program must end at once, not take the
+# terminal back (which would stop it again, "Stopped (tty output)").
+test_case "kill %1 of a stopped job ends it at once, without touching the terminal"
+start_program_as_job 80 25
+wait_for_text "Press D key" || fail "no menu"
+pid=$(wait_for_program_pid) || fail "no program process"
+send C-z
+wait_for_text "Stopped" || fail "the program did not stop"
+wait_for_text '^\$ ?$' || fail "no shell prompt while stopped"
+send "kill %1; sleep 0.5; jobs > $WORK/jobs.part; mv $WORK/jobs.part $WORK/jobs" Enter
+wait_for_process_gone "$pid" 2 || fail "the job did not end"
+wait_until "$WAIT_SECONDS" test -e "$WORK/jobs" || fail "the shell did not list its jobs"
+expect_eq "jobs left after kill %1" "$(grep -c Stopped "$WORK/jobs")" 0
+screen_text | grep -q "tty output" && fail "the program stopped again for the terminal"
+send "stty -a > $WORK/stty-after" Enter
+wait_until "$WAIT_SECONDS" test -s "$WORK/stty-after" || fail "the shell did not run stty"
+expect_same_terminal_modes
+
+job_stopped() { ps -o stat= -p "$1" | grep -q '^T'; }
+
+# Continued in the background the program leaves the terminal to the
+# shell, stopping again as a job that needs it does, until fg.
+test_case "bg of a stopped job leaves the terminal to the shell until fg"
+start_program_as_job 80 25
+wait_for_text "Press D key" || fail "no menu"
+pid=$(wait_for_program_pid) || fail "no program process"
+menu=$(screen_rows 1 25)
+send C-z
+wait_for_text "Stopped" || fail "the program did not stop"
+wait_for_text '^\$ ?$' || fail "no shell prompt while stopped"
+send "clear; bg" Enter
+wait_until "$WAIT_SECONDS" job_stopped "$pid" || fail "the job in the background did not stop for the terminal"
+send "stty -a > $WORK/stty-stopped" Enter
+wait_until "$WAIT_SECONDS" test -s "$WORK/stty-stopped" || fail "the shell did not run stty"
+if ! diff -q "$WORK/stty-before" "$WORK/stty-stopped" >/dev/null 2>&1; then
+  fail "modes with the job in the background differ: $(diff "$WORK/stty-before" "$WORK/stty-stopped" | head -5)"
+fi
+screen_text | grep -q "Izvelieties formulu!" && fail "the job drew on the terminal from the background"
+send Enter
+wait_for_text "Stopped" || fail "the shell did not report the job stopped again"
+finish_job
+expect_rows "the menu back after fg" 1 25 "$menu"
+send Escape
+expect_ended_with 0
+
 for closing in kill-pane kill-window; do
   test_case "$closing while the program waits at a prompt: the program goes at once"
   start_program 80 25

@@ -14,6 +14,9 @@ namespace {
 
 // Numbers go out as the single-precision values the worksheet holds.
 class WorksheetNumPut final : public std::num_put<char> {
+ public:
+  using std::num_put<char>::num_put;
+
  protected:
   iter_type do_put(iter_type out, std::ios_base&, char, double value) const override { return put(out, value); }
   iter_type do_put(iter_type out, std::ios_base&, char, long double value) const override { return put(out, value); }
@@ -30,7 +33,13 @@ class WorksheetNumPut final : public std::num_put<char> {
 
 }  // namespace
 
-void use_worksheet_numbers(std::ostream& out) { out.imbue(std::locale(out.getloc(), new WorksheetNumPut)); }
+void use_worksheet_numbers(std::ostream& out) {
+  // One for the program's life, which no locale deletes (its count starts
+  // at 1): a locale that cannot be made for want of memory leaves nothing
+  // behind.
+  static WorksheetNumPut numbers(1);
+  out.imbue(std::locale(out.getloc(), &numbers));
+}
 
 void coloured_set_up(console::Console& con, std::string_view header) {
   console::clear_whole_screen(con);

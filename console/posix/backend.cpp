@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "console/core/exit_status.hpp"
-#include "console/posix/terminfo.hpp"
+#include "console/posix/terminfo_apart.hpp"
 #include "console/terminal/sequences.hpp"
 
 namespace console {
@@ -26,10 +27,16 @@ constexpr std::chrono::milliseconds answer_wait{1500};
 
 constexpr std::size_t read_chunk = 4096;
 
+// Room kept from the start for what the program writes and reads as it
+// ends, so that ending allocates nothing: memory may be what ran out. A
+// whole frame, and what the decoder makes of the bytes read meanwhile (one
+// item a byte, and one held before them).
+constexpr std::size_t decoded_room = read_chunk + 2;
+
 // The renderer's options from the terminal's description; refuses a
 // terminal the screen cannot be drawn on.
 terminal::RendererOptions renderer_options_for(int output) {
-  const TerminalDescription description = describe_terminal(std::getenv("TERM"), output);
+  const TerminalDescription description = describe_terminal_apart(std::getenv("TERM"), output);
   if (!description.can_position_cursor) {
     throw NoConsole("the terminal (TERM=" + description.name + ") cannot position the cursor");
   }
@@ -42,6 +49,9 @@ terminal::RendererOptions renderer_options_for(int output) {
 }  // namespace
 
 Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
+  output_.reserve(terminal::frame_bytes_bound);
+  decoded_.reserve(decoded_room);
+  handling_.reserve(decoded_room);
   update_size();
   take_over();
   output_ += terminal::ansi::query_keyboard_protocol;  // goes out with the first frame
@@ -51,7 +61,9 @@ Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(rende
 
 Terminal::~Terminal() {
   if (finished_) return;
+  finishing_ = true;
   nosound();
+  if (leave_from_background()) return;
   swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
@@ -83,14 +95,43 @@ void Terminal::record_undo() {
 
 void Terminal::suspend() {
   nosound();
+  await_answer_before_stop();
   renderer_.release(output_);
   give_back();
-  tty_.stop();
+  stop_until_foreground(SIGTSTP);
+  // Ending: the wait that comes next ends the program without touching the
+  // terminal, which may be the shell's now.
+  if (tty_.terminating()) return;
   // Running again, or the stop could not take effect: either way the
   // program never runs with the terminal given back.
   Tty::Events resumed;
   resumed.resumed = true;
   handle_events(resumed);
+}
+
+// Stops by `number`, and while the program is continued in the background
+// (bg), stops again until it is brought to the foreground (fg), as a job
+// that needs the terminal does. A terminating signal ends the stops: kill
+// continues a stopped job so that it can end.
+void Terminal::stop_until_foreground(int number) {
+  bool continued = tty_.stop(number);
+  while (continued && !tty_.terminating() && !tty_.in_foreground()) continued = tty_.stop(SIGTTOU);
+}
+
+// The start-up answer still on its way is read before the terminal goes
+// to the shell for a stop, or the shell would read it as typed; keys that
+// come with it are kept for when the program runs again. Bounded by the
+// answer's own wait, as at the end.
+void Terminal::await_answer_before_stop() {
+  while (tty_.modes_taken() && quit_status_ == 0) {
+    decoder_.expire(Clock::now(), decoded_);
+    const std::optional<Clock::time_point> due = decoder_.answer_due();
+    if (!due) return;
+    char bytes[256];
+    const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, *due);
+    if (!count) return;
+    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+  }
 }
 
 void Terminal::present(const Screen& screen) {
@@ -135,7 +176,7 @@ void Terminal::flush() {
     if (written == Tty::Written::stopped) read_while_writing();
   }
   output_.clear();
-  if (written == Tty::Written::lost && quit_status_ == 0) quit_status_ = exit_status::console_lost;
+  if (written == Tty::Written::lost) mark_lost();
 }
 
 // Once the program is ending nothing waits for the terminal to take more.
@@ -153,9 +194,12 @@ void Terminal::read_while_writing() {
   char bytes[read_chunk];
   const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
   if (!count) {
-    quit_status_ = exit_status::console_lost;
+    mark_lost();
     return;
   }
+  // Once the program is ending, keys are no longer wanted, and the room
+  // kept for them is enough.
+  if (finishing_) decoded_.clear();
   const std::size_t first_new = decoded_.size();
   decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
   const auto is_ctrl_c = [](const terminal::Decoded& item) {
@@ -212,13 +256,38 @@ void Terminal::nosound() {
 
 void Terminal::finish(const Screen& screen) {
   if (finished_) return;
+  finishing_ = true;
   nosound();
-  if (quit_status_ != exit_status::console_lost) renderer_.render(screen, size_, output_);
+  if (leave_from_background()) return;
+  if (!terminal_gone_) render_last_frame(screen);
   flush();
   swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
   finished_ = true;
+}
+
+// Ending in the background (killed while stopped, or continued there):
+// the terminal is the shell's, and writing to it or setting its modes
+// would stop the program again instead of ending it.
+bool Terminal::leave_from_background() {
+  if (tty_.in_foreground()) return false;
+  tty_.forget_modes();
+  finished_ = true;
+  return true;
+}
+
+// Into the room kept for it; a frame that would need more (the notice of a
+// too small terminal is made of strings) is left out when memory ran out,
+// and the terminal is given back all the same.
+void Terminal::render_last_frame(const Screen& screen) {
+  const std::size_t before = output_.size();
+  try {
+    renderer_.render(screen, size_, output_);
+  } catch (const std::bad_alloc&) {
+    output_.resize(before);
+    renderer_.invalidate();
+  }
 }
 
 void Terminal::quit_if_asked() const {
@@ -285,6 +354,11 @@ void Terminal::handle_events(const Tty::Events& events) {
     return;
   }
   if (events.suspend) suspend();
+  if (tty_.terminating()) return;
+  // Stopped from outside (SIGSTOP) and continued in the background: the
+  // terminal is the shell's until fg.
+  if (events.resumed && tty_.modes_taken() && !tty_.in_foreground()) stop_until_foreground(SIGTTOU);
+  if (tty_.terminating()) return;
   if (events.resumed && !tty_.modes_taken()) take_over();
   if (events.resized || events.resumed) {
     update_size();
@@ -296,7 +370,7 @@ void Terminal::handle_events(const Tty::Events& events) {
 void Terminal::swallow_outstanding_answers() {
   // An answer still on its way would otherwise land in the shell's input.
   // Keys typed meanwhile go with it: the program has ended.
-  while (tty_.modes_taken() && quit_status_ != exit_status::console_lost) {
+  while (tty_.modes_taken() && !terminal_gone_) {
     decoder_.expire(Clock::now(), decoded_);
     decoded_.clear();
     const std::optional<Clock::time_point> due = decoder_.answer_due();
@@ -308,7 +382,16 @@ void Terminal::swallow_outstanding_answers() {
   }
 }
 
+// The terminal went away. SIGHUP ends with the same status, but the
+// terminal may still be there: only this stops the program reading and
+// writing on its way out.
+void Terminal::mark_lost() {
+  terminal_gone_ = true;
+  if (quit_status_ == 0) quit_status_ = exit_status::console_lost;
+}
+
 void Terminal::lost() {
+  mark_lost();
   quit_status_ = exit_status::console_lost;
   throw Quit{quit_status_};
 }

@@ -54,6 +54,9 @@ class Terminal final : public Backend {
   void take_over();
   void give_back();
   void suspend();
+  void stop_until_foreground(int number);
+  void await_answer_before_stop();
+  bool leave_from_background();
   void present(const Screen& screen);
   void start_tone(std::optional<std::chrono::milliseconds> duration);
   bool screen_shown() const { return fits_screen(size_); }
@@ -72,12 +75,16 @@ class Terminal final : public Backend {
   void swallow_outstanding_answers();
   void update_size();
   void record_undo();
+  void render_last_frame(const Screen& screen);
   void quit_if_asked() const;
+  void mark_lost();
   [[noreturn]] void lost();
 
   Tty tty_;
   bool kitty_enabled_ = false;
   bool finished_ = false;
+  bool finishing_ = false;  // finish() or the destructor has begun
+  bool terminal_gone_ = false;
   unsigned tone_hz_ = 0;  // a tone to start once the next frame is shown
   terminal::KeyDecoder decoder_;
   std::vector<terminal::Decoded> decoded_;   // decoded, not yet handled

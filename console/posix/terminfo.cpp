@@ -1,6 +1,9 @@
 #include "console/posix/terminfo.hpp"
 
+#include <cerrno>
 #include <string_view>
+
+#include "console/posix/out_of_memory.hpp"
 
 // <term.h> defines macros named after every capability (columns, lines,
 // bell, ...), so it comes last and nothing else is included after it.
@@ -55,7 +58,10 @@ std::string without_delays(std::string_view text) {
 // which must come out as CSI 5 ; 10 H, however the numbers are padded.
 bool ansi_cup() {
   constexpr int tried_row = 5, tried_column = 10;
+  errno = 0;
   const char* const sent = tiparm(tigetstr("cup"), tried_row - 1, tried_column - 1);
+  // Out of memory is no answer about the terminal.
+  if (sent == nullptr && errno == ENOMEM) throw_out_of_memory();
   if (sent == nullptr) return false;
   const std::string text = without_delays(sent);
   std::string_view rest = text;
@@ -72,7 +78,9 @@ TerminalDescription describe_terminal(const char* term, int fd) {
   description.name = term;
   int error = 0;
   TERMINAL* const previous = cur_term;
+  errno = 0;
   const bool found = setupterm(term, fd, &error) == OK;
+  if (!found && errno == ENOMEM) throw_out_of_memory();
   if (!found) {
     // 1: a hard-copy terminal; 0: not in the database; -1: no database.
     if (error == 1) description.can_position_cursor = false;

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "console/core/backend.hpp"
 
@@ -56,31 +55,38 @@ volatile sig_atomic_t fatal_speaker = 0;
 // went away.
 constexpr int noted_signals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// Every other signal whose default action ends the process.
-std::vector<int> fatal_signal_numbers() {
-  std::vector<int> numbers = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
-                              SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+// Every other signal whose default action ends the process, each once
+// (some systems give two names one number), handed to `act`. Nothing is
+// allocated: the destructor goes through them too, when memory may be gone.
+template <typename Act>
+void for_each_fatal_signal(Act act) {
+  bool seen[NSIG] = {};
+  const auto once = [&](int number) {
+    if (number <= 0 || number >= NSIG || seen[number]) return;
+    seen[number] = true;
+    act(number);
+  };
+  for (int number : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                     SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS})
+    once(number);
 #ifdef SIGSTKFLT
-  numbers.push_back(SIGSTKFLT);
+  once(SIGSTKFLT);
 #endif
 #ifdef SIGPWR
-  numbers.push_back(SIGPWR);
+  once(SIGPWR);
 #endif
 #ifdef SIGIO
-  numbers.push_back(SIGIO);
+  once(SIGIO);
 #endif
 #ifdef SIGEMT
-  numbers.push_back(SIGEMT);
+  once(SIGEMT);
 #endif
 #ifdef SIGLOST
-  numbers.push_back(SIGLOST);
+  once(SIGLOST);
 #endif
 #ifdef SIGRTMIN
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) once(number);
 #endif
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
 }
 
 struct sigaction previous_actions[NSIG];
@@ -221,7 +227,7 @@ Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
   for (Flag* flag : {&resize_pending, &suspend_pending, &resume_pending, &terminate_pending, &lost_pending})
     flag->store(0);
   for (int number : noted_signals) install(number, note_signal);
-  for (int number : fatal_signal_numbers()) install(number, restore_and_die);
+  for_each_fatal_signal([](int number) { install(number, restore_and_die); });
 #ifdef __linux__
   int keyboard_type = 0;
   on_linux_console_ = ioctl(out_, KDGKBTYPE, &keyboard_type) == 0;
@@ -237,7 +243,7 @@ Tty::~Tty() {
   stop_speaker();
   give_modes_back();
   for (int number : noted_signals) uninstall(number);
-  for (int number : fatal_signal_numbers()) uninstall(number);
+  for_each_fatal_signal(uninstall);
   close(wakeup_pipe[0]);
   close(wakeup_pipe[1]);
   wakeup_pipe[0] = wakeup_pipe[1] = -1;
@@ -333,13 +339,17 @@ std::optional<std::size_t> Tty::read(char* bytes, std::size_t capacity) {
   return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
+// A terminating signal does not cut this wait short: it is bounded, and the
+// program reads what it waits for (the start-up answer) on its way out.
 std::optional<std::size_t> Tty::read_until(char* bytes, std::size_t capacity, Clock::time_point deadline) {
-  if (ending()) return std::nullopt;
+  if (lost_pending.load() != 0) return std::nullopt;
   pollfd watched[2] = {{in_, POLLIN, 0}, {wakeup_pipe[0], POLLIN, 0}};
-  if (poll(watched, 2, milliseconds_until(deadline)) <= 0) return 0;
+  const int ready = poll(watched, 2, milliseconds_until(deadline));
+  if (ready < 0 && errno != EINTR) return std::nullopt;
+  if (ready <= 0) return 0;
   // Emptied, or the pipe would wake every wait after this one at once.
   if (watched[1].revents & POLLIN) drain_wakeups();
-  if (ending()) return std::nullopt;
+  if (lost_pending.load() != 0) return std::nullopt;
   if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return 0;
   return read(bytes, capacity);
 }
@@ -360,27 +370,47 @@ Tty::Written Tty::write_all(std::string_view& bytes, WhenFull when_full) {
     // Waits for room, for a signal that may end the program, or for input.
     const bool watch_input = when_full == WhenFull::wait_unless_input;
     pollfd watched[3] = {{write_fd_, POLLOUT, 0}, {wakeup_pipe[0], POLLIN, 0}, {watch_input ? in_ : -1, POLLIN, 0}};
-    if (poll(watched, 3, -1) <= 0) continue;
+    const int ready = poll(watched, 3, -1);
+    // Anything but a signal will not go away by trying again (too many
+    // descriptors for the limit, say): the terminal is as good as gone.
+    if (ready < 0 && errno != EINTR) return Written::lost;
+    if (ready <= 0) continue;
     if (watched[1].revents & POLLIN) drain_wakeups();
     if (watched[2].revents & (POLLIN | POLLHUP | POLLERR)) return Written::stopped;
   }
   return Written::all;
 }
 
-void Tty::stop() {
+bool Tty::stop(int number) {
   struct sigaction ours {};
   struct sigaction stopping {};
   stopping.sa_handler = SIG_DFL;
   sigemptyset(&stopping.sa_mask);
-  sigaction(SIGTSTP, &stopping, &ours);
+  resume_pending.store(0);
+  sigaction(number, &stopping, &ours);
   // In a process group no shell controls, the kernel discards this stop
   // and raise() returns at once.
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &ours, nullptr);
-  // Whatever continued the program is answered by the caller taking the
-  // terminal back; a stop asked for meanwhile is answered too.
-  resume_pending.store(0);
+  raise(number);
+  sigaction(number, &ours, nullptr);
+  // Whatever continued the program is answered by the caller; a stop asked
+  // for meanwhile is answered too.
+  const bool continued = resume_pending.exchange(0) != 0;
   suspend_pending.store(0);
+  return continued;
+}
+
+bool Tty::in_foreground() const {
+  const pid_t foreground = tcgetpgrp(in_);
+  // Not the controlling terminal: no shell can have it.
+  return foreground < 0 || foreground == getpgrp();
+}
+
+bool Tty::terminating() const { return ending(); }
+
+void Tty::forget_modes() {
+  fatal_armed = 0;
+  write_as_found();
+  modes_taken_ = false;
 }
 
 ConsoleSize Tty::size() const {

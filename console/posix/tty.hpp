@@ -74,7 +74,7 @@ class Tty {
   // Reads what arrives until `deadline`, for at most one wait: how many
   // bytes (0 when the deadline passed or a signal came meanwhile, whose
   // flags stay for the next wait), or nothing once the program is ending by
-  // a signal or the terminal went away.
+  // a signal, the terminal went away or cannot be waited for.
   std::optional<std::size_t> read_until(char* bytes, std::size_t capacity, Clock::time_point deadline);
 
   // What a write does while the terminal takes no more.
@@ -94,12 +94,22 @@ class Tty {
   // stopped reading cannot keep the program from ending.
   Written write_all(std::string_view& bytes, WhenFull when_full);
 
-  // Stops the program the way the terminal's suspend key does, with the
-  // modes already given back; returns once it runs again, or at once when
-  // the stop cannot take effect (no shell controls the program's process
-  // group, as under `xterm -e`). Either way the caller takes the terminal
-  // back.
-  void stop();
+  // Stops the program by `number` (SIGTSTP, as the terminal's suspend key
+  // does; SIGTTOU, as for a background job that wants the terminal), with
+  // the modes already given back. Returns once it runs again, whether it
+  // was continued (false when the stop could not take effect because no
+  // shell controls the program's process group, as under `xterm -e`).
+  bool stop(int number);
+
+  // Whether the program's process group has the terminal (or no shell
+  // hands it out). A job continued in the background must not touch it.
+  bool in_foreground() const;
+  // A terminating signal or the loss has come.
+  bool terminating() const;
+  // The modes taken are no longer the program's to give back: it ends in
+  // the background, where setting them would stop it, and the shell that
+  // has the terminal put its own modes on it.
+  void forget_modes();
 
   ConsoleSize size() const;
 

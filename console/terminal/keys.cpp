@@ -384,7 +384,10 @@ std::size_t utf8_length(unsigned char lead) {
 
 // ---------------------------------------------------------------------------
 
-KeyDecoder::KeyDecoder(std::chrono::milliseconds esc_timeout) : esc_timeout_(esc_timeout) {}
+KeyDecoder::KeyDecoder(std::chrono::milliseconds esc_timeout) : esc_timeout_(esc_timeout) {
+  // Held bytes never need more: decoding allocates nothing after this.
+  pending_.reserve(max_sequence_length);
+}
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now, std::vector<Decoded>& out) {
   expire(now, out);
@@ -399,6 +402,7 @@ void KeyDecoder::expire(Clock::time_point now, std::vector<Decoded>& out) {
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   if (pending_.empty() && string_ == String::none) return std::nullopt;
+  if (string_ != String::none) return last_byte_at_ + string_timeout;
   const Clock::time_point timeout = last_byte_at_ + esc_timeout_;
   if (answer_due_ && may_start_answer()) return std::max(timeout, *answer_due_);
   return timeout;
@@ -408,6 +412,9 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
 bool KeyDecoder::holding_answer() const {
   return pending_.size() >= 3 && pending_[1] == '[' && is_answer_marker(pending_[2]);
 }
+
+// ESC [ M and the report's bytes so far.
+bool KeyDecoder::holding_x10_mouse() const { return pending_.size() >= 3 && pending_.compare(0, 3, "\x1b[M") == 0; }
 
 bool KeyDecoder::may_start_answer() const { return pending_ == "\x1b" || pending_ == "\x1b[" || holding_answer(); }
 
@@ -470,6 +477,10 @@ void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now, st
     open_string(byte, now, out);
     return;
   }
+  if (holding_x10_mouse() || (pending_ == "\x1b[" && byte == 'M')) {
+    continue_x10_mouse(byte, now, out);
+    return;
+  }
   // The Linux console sends F1..F5 as ESC [ [ A..E: here '[' is no final byte.
   const bool opens_linux_function_key = pending_ == "\x1b[" && byte == '[';
   if (is_final_byte(byte) && !opens_linux_function_key) {
@@ -482,6 +493,16 @@ void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now, st
     resolve_held(out);
     start(byte, now, out);
   }
+}
+
+// ESC [ M takes the three bytes after it, whatever they are: the button
+// and the column and row, each plus 32.
+void KeyDecoder::continue_x10_mouse(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
+  constexpr std::size_t report_length = 6;
+  hold(byte, now);
+  if (pending_.size() < report_length) return;
+  clear();
+  emit(out, key::unknown_sequence);
 }
 
 void KeyDecoder::continue_character(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {

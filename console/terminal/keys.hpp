@@ -38,12 +38,17 @@ struct Decoded {
 // and ESC _, up to ST or BEL) are never keys: their bytes are dropped as
 // they come, so a string of any length costs nothing. A byte that no string
 // holds (a control such as CR, CAN or SUB) ends one, as terminals end it,
-// and is decoded on its own; a pause of `esc_timeout` ends one too. So a
-// string never swallows a key typed after it. ESC P and the others alone
+// and is decoded on its own. A long string (a clipboard sent by OSC 52)
+// may come over a slow link in pieces with pauses between them, so only a
+// pause of `string_timeout` ends one short: what comes before then is
+// still the string's. ESC P and the others alone
 // are Alt with P and the others, known once `esc_timeout` passes. Where no
 // UTF-8 character is under way, a byte from 0x80 is no text, and the C1
 // controls CSI, SS3, DCS, OSC, SOS, PM, APC and ST in their 8-bit form mean
 // what their ESC forms do.
+//
+// A mouse report in the X10 form, ESC [ M and three bytes of any value,
+// is one unknown sequence: the three bytes are no keys.
 //
 // The terminal's answers to queries are never keys, whatever their length:
 // only the start of a sequence is kept, the rest is skipped to its final
@@ -57,6 +62,9 @@ class KeyDecoder {
   using Clock = std::chrono::steady_clock;
 
   static constexpr std::chrono::milliseconds default_esc_timeout{20};
+  // Longer than the wait for the answer to the start-up query (1.5 s), a
+  // link's round trip and more.
+  static constexpr std::chrono::milliseconds string_timeout{2000};
 
   explicit KeyDecoder(std::chrono::milliseconds esc_timeout = default_esc_timeout);
 
@@ -82,6 +90,7 @@ class KeyDecoder {
   void continue_escape(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void continue_sequence(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void continue_character(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
+  void continue_x10_mouse(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void start_in_8_bits(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void open_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void continue_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
@@ -90,6 +99,7 @@ class KeyDecoder {
   void finish_sequence(unsigned char final_byte, std::vector<Decoded>& out);
   void resolve_held(std::vector<Decoded>& out);
   bool holding_answer() const;
+  bool holding_x10_mouse() const;
   bool may_start_answer() const;
   void clear();
 

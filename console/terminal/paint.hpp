@@ -16,6 +16,11 @@ struct RendererOptions {
   bool erase_fills_background = true;
 };
 
+// More than any frame and the release after it can take, the worst being
+// every cell in colours of its own: room kept ahead for the last frame,
+// so that drawing it allocates nothing.
+inline constexpr std::size_t frame_bytes_bound = 64 * 1024;
+
 // Turns the screen model into the bytes that show it on a terminal that
 // understands the usual ANSI sequences and 16-colour SGR. It remembers what
 // the terminal shows, so each frame sends only the cells that changed, skips

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "console/core/exit_status.hpp"
@@ -103,6 +104,12 @@ WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), outpu
     under_cursor = original_.wAttributes;
   start_colours_ = colours_of(under_cursor);
   control_events.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Without it every wait would fail, as if the console had gone away.
+  if (control_events.wake == nullptr) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+    throw NoConsole("cannot create the event that wakes the program's waits");
+  }
   take_over();
 }
 
@@ -111,6 +118,9 @@ WindowsConsole::~WindowsConsole() {
 }
 
 void WindowsConsole::take_over() {
+  // Room for the title first: when memory runs out here, nothing of the
+  // console has been changed yet.
+  std::wstring found(longest_title, L'\0');
   // Every key reaches the program as a key event: no line editing, no echo,
   // and Ctrl-C as a key rather than a signal. Resizes come as events.
   constexpr DWORD kept = ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
@@ -124,7 +134,6 @@ void WindowsConsole::take_over() {
     buffer_enlarged_ = SetConsoleScreenBufferSize(
                            output_, COORD{std::max<SHORT>(size.X, columns), std::max<SHORT>(size.Y, rows)}) != FALSE;
   // The title is changed only where the old one can be given back.
-  std::wstring found(longest_title, L'\0');
   SetLastError(ERROR_SUCCESS);  // an empty title reads as 0 too
   const DWORD length = GetConsoleTitleW(found.data(), static_cast<DWORD>(found.size()));
   if (length > 0 || GetLastError() == ERROR_SUCCESS) {
@@ -300,7 +309,7 @@ void WindowsConsole::finish(const Screen& screen) {
   if (finished_) return;
   nosound();
   if (taken_ && !lost_) {
-    present(screen);
+    show_last_frame(screen);
     // The cursor goes to the start of the row below the screen, scrolling
     // the buffer up by a row where it has none below.
     SetConsoleTextAttribute(output_, original_.wAttributes);
@@ -315,6 +324,16 @@ void WindowsConsole::finish(const Screen& screen) {
   }
   give_back();
   finished_ = true;
+}
+
+// The painter's runs are allocated: when memory ran out, the last frame is
+// left as far as it got, and the console is given back all the same.
+void WindowsConsole::show_last_frame(const Screen& screen) {
+  try {
+    present(screen);
+  } catch (const std::bad_alloc&) {
+    shown_kind_ = Shown::nothing;
+  }
 }
 
 void WindowsConsole::quit_if_asked() const {

@@ -66,6 +66,7 @@ class WindowsConsole final : public Backend {
   bool screen_shown() const { return fits_screen(view_.size); }
   void wait_until_shown(KeyBuffer& keys);
   void present(const Screen& screen);
+  void show_last_frame(const Screen& screen);
   void repaint_whole(const Screen& screen);
   void write_changed_cells(const Screen& screen);
   void write_run(const RowPaint& run);

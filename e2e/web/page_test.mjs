@@ -453,6 +453,54 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     }, 'lighthouse');
   });
 
+  describe('when memory runs out', () => {
+    // The program's memory cannot grow: its allocator then calls the glue's
+    // heap-growth import, which aborts. The page must say it cannot run
+    // the program, not keep a screen that no key answers.
+    check('a failed memory growth gives the cannot-run notice, not a dead screen', async () => {
+      const recordImports = () => {
+        const instantiate = WebAssembly.instantiate;
+        WebAssembly.instantiate = function (module, imports) {
+          window.programImports = imports;
+          return instantiate.apply(this, arguments);
+        };
+      };
+      const page = await engine.openPage(pageUrl, recordImports);
+      try {
+        const grown = await page.evaluate(() => {
+          for (const group of Object.values(window.programImports || {})) {
+            for (const item of Object.values(group)) {
+              if (typeof item !== 'function' || !String(item).includes('"OOM"')) continue;
+              try { item(1 << 30); } catch (aborted) { /* the runtime is aborted */ }
+              return true;
+            }
+          }
+          return false;
+        });
+        assert.ok(grown, 'the heap-growth import was found');
+        await page.waitFor(() => !document.getElementById('cannot-run').hidden, 5000);
+        const shown = await page.evaluate(() => {
+          const canvas = document.getElementById('screen');
+          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          return {
+            mirror: document.getElementById('mirror').textContent,
+            litPixels: pixels.filter((value, i) => i % 4 !== 3 && value !== 0).length,
+          };
+        });
+        assert.equal(shown.mirror, '', 'no screen text');
+        assert.equal(shown.litPixels, 0, 'a black screen');
+        // Keys and taps afterwards reach no program and start none.
+        await press(page, 'a');
+        await page.click('#screen');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.equal(await page.evaluate(() => document.getElementById('ended').hidden), true, 'no ended line');
+        assert.deepEqual(await page.errors(), [], 'errors in the page');
+      } finally {
+        await page.close();
+      }
+    }, 'withoutWebAssembly');
+  });
+
   describe('without WebAssembly', () => {
     check('the page says it cannot run the program, and fails no other way', async () => {
       const page = await engine.openPage(pageUrl, () => { delete window.WebAssembly; }, { menu: false });

@@ -378,6 +378,11 @@ var page = (function () {
   refitOnRatioChange();
   showFirstScreen();
 
+  // The program's memory cannot grow past its start (malloc then aborts the
+  // runtime): the page says it cannot run the program, rather than keep a
+  // screen nothing answers on.
+  Module['onAbort'] = cannotRun;
+
   var keyNameAddress = 0, keyNameCapacity = 0;
   Module['onRuntimeInitialized'] = function () {
     keyNameAddress = Module['_progresija_key_name']();

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "console/posix/terminfo_apart.hpp"
+
 namespace console::posix {
 namespace {
 
@@ -85,6 +87,19 @@ TEST(SystemDescriptions, TheVt52AndTerminalsNotKnownAreToldApart) {
     const TerminalDescription description = describe_terminal(c.term, STDERR_FILENO);
     EXPECT_EQ(description.can_position_cursor, c.positions_cursor);
     EXPECT_EQ(description.ansi_cursor_addressing, c.ansi);
+  }
+}
+
+// Looked up in a child process, a description says what it says here.
+TEST(SystemDescriptions, LookedUpApartTheyAreTheSame) {
+  for (const char* term : {"vt52", "dumb", "vt100", "xterm", "linux", "screen", "no-such-terminal-here", ""}) {
+    SCOPED_TRACE(term);
+    const TerminalDescription here = describe_terminal(term, STDERR_FILENO);
+    const TerminalDescription apart = describe_terminal_apart(term, STDERR_FILENO);
+    EXPECT_EQ(apart.name, here.name);
+    EXPECT_EQ(apart.can_position_cursor, here.can_position_cursor);
+    EXPECT_EQ(apart.erase_fills_background, here.erase_fills_background);
+    EXPECT_EQ(apart.ansi_cursor_addressing, here.ansi_cursor_addressing);
   }
 }
 

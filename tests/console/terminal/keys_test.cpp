@@ -36,6 +36,7 @@ using Output = std::vector<Decoded>;
 
 const Time t0{};
 constexpr auto long_after = 1h;  // well past any timeout
+constexpr auto string_pause = KeyDecoder::string_timeout;
 
 Decoded k(key::Code code) { return {Decoded::Kind::key, code}; }
 
@@ -409,6 +410,13 @@ const std::vector<Case> cases = {
     {"\033[?u", {unknown}},
     {"\033[?25h", {unknown}},
     {"\033[<0;10;5M", {unknown}},
+    // Mouse reports in the X10 form: ESC [ M and three bytes of any value,
+    // which are no keys; one cut short is one unknown sequence too.
+    {"\033[M a!", {unknown}},
+    {"\033[M a!a", {unknown, k(key::a)}},
+    {"\033[M\x20\xff\xfe", {unknown}},
+    {"\x9bM a!", {unknown}},
+    {"\033[M a", {unknown}},
     {"\033[x", {unknown}},
     {"\033[1;5X", {unknown}},
     {"\033[99~", {unknown}},
@@ -514,8 +522,9 @@ TEST(KeyDecoderTest, DecodesKeysAfterEachSequence) {
     KeyDecoder decoder;
     Output out;
     decoder.feed(c.bytes, t0, out);
-    decoder.feed(typed_later, t0 + 1s, out);
-    decoder.expire(t0 + 2s, out);
+    // After a pause that ends even a string cut short.
+    decoder.feed(typed_later, t0 + KeyDecoder::string_timeout + 1s, out);
+    decoder.expire(t0 + KeyDecoder::string_timeout + 2s, out);
     EXPECT_EQ(out, concatenated(c.expected, typed_later_keys));
     EXPECT_EQ(decoder.deadline(), std::nullopt);
   }
@@ -572,8 +581,22 @@ TEST(KeyDecoderTest, HeldBytesWaitForTheTimeoutAndNoLonger) {
        {k(key::c)}},
       {"ESC P alone times out to Alt-P", {{0ms, "\033P"}, {20ms, "a"}}, {k(0x1900), k(key::a)}},
       {"a string stays alive while its pieces come", {{0ms, "\033]52;c;"}, {15ms, "YW"}, {30ms, "Jj\a"}}, {}},
-      {"a string that stalls is dropped, the next key is not", {{0ms, "\033]52;c;YW"}, {100ms, "a"}}, {k(key::a)}},
-      {"an ESC at the end of a stalled string is dropped with it", {{0ms, "\033]0;t\033"}, {100ms, "a"}}, {k(key::a)}},
+      {"a string that stalls is dropped, the next key is not",
+       {{0ms, "\033]52;c;YW"}, {string_pause + 1ms, "a"}},
+       {k(key::a)}},
+      {"an ESC at the end of a stalled string is dropped with it",
+       {{0ms, "\033]0;t\033"}, {string_pause + 1ms, "a"}},
+       {k(key::a)}},
+      {"a string's pieces wait for each other over a slow link",
+       {{0ms, "\033]52;c;ZmFrZQ"}, {30ms, "abcde==\a"}, {31ms, "e"}},
+       {k(key::e)}},
+      {"a string's pieces wait for each other up to the timeout",
+       {{0ms, "\033]52;c;ZmFrZQ"},
+        {string_pause - 1ms, "abcde"},
+        {2 * string_pause - 2ms, "==\033\\"},
+        {2 * string_pause, "e"}},
+       {k(key::e)}},
+      {"a string ends at its terminator at once", {{0ms, "\033P1$r0m\033\\"}, {1ms, "a"}}, {k(key::a)}},
   };
   for (const TimedCase& c : timed_cases) {
     SCOPED_TRACE(c.name);

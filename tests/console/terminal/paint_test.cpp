@@ -367,5 +367,29 @@ TEST(Renderer, WithoutColouredErasingNothingIsErasedInTheScreensColours) {
   EXPECT_EQ(erases_with_colours(with_bce), std::vector<std::string>{"\x1b[0;37;40m\x1b[2J"});
 }
 
+// The room kept for the last frame holds the costliest one there is: every
+// cell in colours other than its neighbours', blinking and bright, and a
+// glyph that takes three bytes, with or without erasing in colour.
+TEST(Renderer, TheCostliestFrameFitsTheRoomKeptForIt) {
+  Screen screen;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      if (row == rows && column == columns) break;  // writing there would scroll
+      screen.gotoxy(column, row);
+      screen.textcolor((row * 7 + column * 3) % 16 + 16 * (column % 2));
+      screen.textbackground((row + column * 5) % 8);
+      screen.write_direct("\xdb");
+    }
+  }
+  for (const bool bce : {true, false}) {
+    Renderer renderer({.erase_fills_background = bce});
+    std::string out;
+    renderer.render(screen, {columns, rows}, out);
+    renderer.release(out);
+    EXPECT_LT(out.size(), frame_bytes_bound);
+    EXPECT_GT(out.size(), frame_bytes_bound / 8) << "not the costly frame meant";
+  }
+}
+
 }  // namespace
 }  // namespace console::terminal
