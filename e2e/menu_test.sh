@@ -29,13 +29,17 @@ sleep 0.5
 expect_eq "bells after a shifted A" "$(bells)" 2
 expect_rows "menu unchanged by unknown keys" 1 11 "$(menu_rows)"
 
+scrolled_out=$(tmux_ display-message -p -t e2e '#{history_size}')
 send Escape
 wait_for_exit || fail "the program did not end on Esc"
 expect_eq "exit status" "$(exit_status)" 0
 expect_same_terminal_modes
 wait_for_text '^\$ ?$' || fail "no shell prompt after the program"
-# The 25-row pane had no row below the screen: it moved up by one.
-expect_rows "menu still shown" 1 10 "$(menu_rows | tail -n +2)"
+# The 25-row pane has no row below the screen: the prompt comes below the
+# menu's last row of text, and every row stays in view.
+expect_rows "menu still shown, the title on row 1" 1 11 "$(menu_rows)"
+expect_eq "prompt on the row below the menu's last text" "$(row 12 | sed 's/ *$//')" '$'
+expect_eq "rows scrolled out of view" "$(tmux_ display-message -p -t e2e '#{history_size}')" "$scrolled_out"
 expect_eq "bells after Esc" "$(bells)" 2
 
 test_case "a 100x40 terminal shows the screen at the top-left"

@@ -108,6 +108,16 @@ Sequence cheapest_move(int from_x, int from_y, int column, int row) {
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\0'; }
 
+// The last row with a character other than a blank; 0 for a blank screen.
+int last_row_with_text(const Screen& screen) {
+  for (int row = rows; row >= 1; --row) {
+    for (int column = 1; column <= columns; ++column) {
+      if (!is_blank(screen.cell(column, row).ch)) return row;
+    }
+  }
+  return 0;
+}
+
 int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
 
 int column_of(int index) { return index % columns + 1; }
@@ -146,10 +156,14 @@ void Renderer::release(std::string& out) {
     out += ansi::new_line;
   } else {
     out += ansi::reset_colours;
-    // Below the program's screen, scrolling it up by a row if the terminal
-    // has no row below it.
+    // Below the program's screen. Where the terminal has no row below it,
+    // the shell goes on below the last row that holds text, so that every
+    // row stays in view; only a screen whose last row holds text scrolls.
+    const int last_text_row = last_row_with_text(last_frame_);
     if (size_.rows > rows) {
       move_to(1, rows + 1, out);
+    } else if (last_text_row < rows) {
+      move_to(1, last_text_row + 1, out);
     } else {
       move_to(1, rows, out);
       out += '\n';
