@@ -14,10 +14,11 @@ expect_contains "black background" "$colours" $'\e[40m'
 
 send e
 wait_for_text "Izvelieties" && sleep 0.2
-colours=$(screen_colours | head -n 8)
-expect_contains "title in light blue" "$colours" $'\e[94mIzvelieties formulu!'
-expect_contains "heading in yellow" "$colours" $'\e[93mAritmetiska progresija'
-expect_contains "second heading in yellow" "$colours" $'\e[93mGeometriska progresija'
+# TERM=screen has 8 colours: the bright ones come as bold, which shows them
+# bright.
+expect_eq "title in light blue" "$(text_colours 1 1)" "94/40"
+expect_eq "heading in yellow" "$(text_colours 3 3)" "93/40"
+expect_eq "second heading in yellow" "$(text_colours 8 8)" "93/40"
 expect_rows "menu rows after e" 1 25 "$(example_screen "menu in colour")"
 expect_eq "bells after e" "$(bells)" 0
 

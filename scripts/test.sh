@@ -26,7 +26,7 @@ EOF
 
 # One function a part, named part_<part>.
 part_native() {
-  ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux lintian
+  ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux lintian ncurses-term
   ensure_cmake_version
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
   cmake --build build

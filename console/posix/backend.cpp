@@ -36,7 +36,7 @@ terminal::RendererOptions renderer_options_for(int output) {
   if (!description.ansi_cursor_addressing) {
     throw NoConsole("the terminal (TERM=" + description.name + ") does not position the cursor as ANSI terminals do");
   }
-  return {.erase_fills_background = description.erase_fills_background};
+  return renderer_options(description);
 }
 
 }  // namespace

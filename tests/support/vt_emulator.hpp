@@ -2,7 +2,7 @@
 
 // A small terminal emulator for tests: it understands the sequences a
 // program for today's terminals sends (cursor movement, erasing with the
-// current background, 16-colour SGR, UTF-8 text) and keeps what a terminal
+// current background, 16-colour SGR or bold with 8 colours, UTF-8 text) and keeps what a terminal
 // would show, so tests can check output by its effect on the screen.
 
 #include <cstdint>
@@ -119,7 +119,7 @@ class VtEmulator {
       line_feed();
       pending_wrap_ = false;
     }
-    at(x_, y_) = VtCell{glyph, fg_, bg_};
+    at(x_, y_) = VtCell{glyph, shown_fg(), bg_};
     if (x_ < columns_)
       ++x_;
     else
@@ -187,6 +187,9 @@ class VtEmulator {
       if (code <= 0) {
         fg_ = 39;
         bg_ = 49;
+        bold_ = false;
+      } else if (code == 1 || code == 22) {
+        bold_ = code == 1;
       } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97) || code == 39) {
         fg_ = code;
       } else if ((code >= 40 && code <= 47) || code == 49) {
@@ -196,6 +199,10 @@ class VtEmulator {
       }
     }
   }
+
+  // Bold shows the base colours bright, as xterm, the Linux console and
+  // terminals of 8 colours do.
+  int shown_fg() const { return bold_ && fg_ >= 30 && fg_ <= 37 ? fg_ + 60 : fg_; }
 
   void erase(int from_column, int row, int to_column, int to_row) {
     for (int y = row; y <= to_row; ++y)
@@ -217,6 +224,7 @@ class VtEmulator {
   bool pending_wrap_ = false;
   int fg_ = 39;
   int bg_ = 49;
+  bool bold_ = false;
   State state_ = State::ground;
   std::string params_;
   char32_t code_point_ = 0;

@@ -44,7 +44,9 @@ TEST(RendererRelease, OnAScreenSizedTerminalNoRowScrollsOutUnlessTheLastHoldsTex
     EXPECT_EQ(vt.cursor_column(), 1);
     EXPECT_EQ(vt.cursor_row(), c.cursor_row);
     EXPECT_EQ(vt.scrolls(), c.scrolls);
-    if (c.text_row > 0) EXPECT_EQ(vt.row_text(c.text_row - c.scrolls).substr(2, 20), "Press escape to exit");
+    if (c.text_row > 0) {
+      EXPECT_EQ(vt.row_text(c.text_row - c.scrolls).substr(2, 20), "Press escape to exit");
+    }
   }
 }
 
