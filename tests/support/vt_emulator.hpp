@@ -38,6 +38,8 @@ class VtEmulator {
   int scrolls() const { return scrolls_; }
   // Queries and private-mode sequences received, in order ("?u", ">1u").
   const std::vector<std::string>& private_sequences() const { return private_sequences_; }
+  // The OSC strings received, in order ("10;?").
+  const std::vector<std::string>& strings() const { return strings_; }
   // Sequences it did not understand, for tests to insist there are none.
   const std::vector<std::string>& unknown() const { return unknown_; }
   std::string row_text(int row) const {
@@ -50,7 +52,7 @@ class VtEmulator {
   }
 
  private:
-  enum class State { ground, escape, csi };
+  enum class State { ground, escape, csi, osc, osc_escape };
 
   void take(unsigned char byte) {
     switch (state_) {
@@ -59,8 +61,29 @@ class VtEmulator {
         if (byte == '[') {
           state_ = State::csi;
           params_.clear();
+        } else if (byte == ']') {
+          state_ = State::osc;
+          params_.clear();
         } else {
           unknown_.push_back(std::string("ESC ") + static_cast<char>(byte));
+          state_ = State::ground;
+        }
+        return;
+      // An OSC string up to BEL or ST: a question or a setting, never text.
+      case State::osc:
+        if (byte == '\a') {
+          end_osc();
+        } else if (byte == 0x1B) {
+          state_ = State::osc_escape;
+        } else {
+          params_ += static_cast<char>(byte);
+        }
+        return;
+      case State::osc_escape:
+        if (byte == '\\') {
+          end_osc();
+        } else {
+          unknown_.push_back("OSC " + params_ + " cut short");
           state_ = State::ground;
         }
         return;
@@ -73,6 +96,11 @@ class VtEmulator {
         }
         return;
     }
+  }
+
+  void end_osc() {
+    strings_.push_back(params_);
+    state_ = State::ground;
   }
 
   void ground(unsigned char byte) {
@@ -233,6 +261,7 @@ class VtEmulator {
   int scrolls_ = 0;
   std::vector<std::string> unknown_;
   std::vector<std::string> private_sequences_;
+  std::vector<std::string> strings_;
 };
 
 }  // namespace testing_vt
