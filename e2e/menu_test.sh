@@ -68,6 +68,20 @@ send Escape
 wait_for_exit || fail "the program did not end on Esc"
 expect_same_terminal_modes
 
+# tmux answers the foreground question (OSC 10) with the pane's own
+# foreground; TERM=screen has 8 colours, so green is SGR 32.
+for pane in "green 32/40" "black 37/40" "brightyellow 93/40"; do
+  colour=${pane% *}
+  test_case "the first menu in the pane's foreground $colour: ${pane#* }"
+  start_shell 80 25
+  tmux_ set-option -w -t e2e window-style "fg=$colour"
+  send "stty -a > $WORK/stty-before; $PROGRAM; echo \$? > $WORK/status; stty -a > $WORK/stty-after" Enter
+  wait_for_text "Izvelieties formulu!" || fail "no menu"
+  expect_eq "the first menu's colours" "$(text_colours 1 11)" "${pane#* }"
+  send Escape
+  wait_for_exit || fail "the program did not end on Esc"
+done
+
 test_case "standard input that is not a terminal gets a clear message"
 message=$("$PROGRAM" < /dev/null 2>&1 >/dev/null)
 status=$?
