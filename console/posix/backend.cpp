@@ -310,7 +310,7 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
         }
         break;
       case terminal::Decoded::Kind::device_attributes:
-      case terminal::Decoded::Kind::foreground:  // known only while the first frame waits for it
+      case terminal::Decoded::Kind::foreground:     // known only while the first frame waits for it
       case terminal::Decoded::Kind::answer: break;  // the decoder keeps track of the answers it expects
     }
   }

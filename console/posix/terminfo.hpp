@@ -13,7 +13,7 @@ struct TerminalDescription {
   bool can_position_cursor = true;     // cup, and not a hard-copy terminal
   bool erase_fills_background = true;  // bce
   bool ansi_cursor_addressing = true;  // cup is CSI row ; column H, as the renderer writes it
-  bool moves_to_column = true;          // hpa
+  bool moves_to_column = true;         // hpa
   int colours = 16;                    // colors; 0 where the description gives none
 };
 

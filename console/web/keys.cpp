@@ -141,9 +141,9 @@ std::optional<key::Code> code_of_key(std::string_view code, char32_t character, 
 }
 
 bool names_modifier_key(std::string_view key_value) {
-  static constexpr std::string_view modifier_keys[] = {
-      "Alt",        "AltGraph", "CapsLock", "Control", "Fn",    "FnLock", "Hyper",
-      "Meta",       "NumLock",  "OS",       "ScrollLock", "Shift", "Super", "Symbol", "SymbolLock"};
+  static constexpr std::string_view modifier_keys[] = {"Alt",        "AltGraph", "CapsLock", "Control", "Fn",
+                                                       "FnLock",     "Hyper",    "Meta",     "NumLock", "OS",
+                                                       "ScrollLock", "Shift",    "Super",    "Symbol",  "SymbolLock"};
   for (std::string_view name : modifier_keys) {
     if (key_value == name) return true;
   }

@@ -112,6 +112,30 @@ expect_beeps 1
 send_keys Esc
 expect_end 0
 
+test_case "a Tab typed between numbers is one blank that separates them"
+start_program
+expect_screen "menu" "$(example_screen menu)"
+send_keys a 1 Tab 5 Tab 9 Enter
+wait_until "$WAIT_SECONDS" screen_has "Press E key to continue" || fail "the screen did not finish"
+expect_eq "the line typed" "$(screen_text | sed -n 4p | sed 's/ *$//')" "    A1 = 1 5 9"
+expect_eq "the sum" "$(screen_text | sed -n 10p | sed 's/ *$//')" "    =25"
+send_keys Esc
+expect_end 0
+
+# The first menu takes the console's colour when it is readable on black;
+# black text (a light theme's) gives light gray.
+for start in "12 02" "f0 07" "1e 0e"; do
+  test_case "a console started in colour ${start% *} draws the first menu in ${start#* } on black"
+  START_ATTRIBUTE=${start% *}
+  start_program
+  expect_screen "menu" "$(example_screen menu)"
+  expect_attribute "title" 35 1 "${start#* }"
+  expect_attribute "key line" 3 5 "${start#* }"
+  send_keys Esc
+  expect_end 0
+  START_ATTRIBUTE=""
+done
+
 test_case "Ctrl-C ends the program with the screen left and the console given back"
 start_program
 expect_screen "menu" "$(example_screen menu)"

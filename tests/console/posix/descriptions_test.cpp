@@ -94,8 +94,8 @@ TEST(RealTerminalDescriptions, TheRendererSendsOnlyWhatEachTerminalHas) {
     bool erase_fills_background;
   };
   const Case cases[] = {
-      {"vt100", false, false, false},      {"vt220", false, false, false}, {"eterm-color", false, true, false},
-      {"Eterm", true, true, true},         {"linux", true, true, true},    {"xterm-256color", true, false, true},
+      {"vt100", false, false, false}, {"vt220", false, false, false}, {"eterm-color", false, true, false},
+      {"Eterm", true, true, true},    {"linux", true, true, true},    {"xterm-256color", true, false, true},
       {"screen", true, true, false},
   };
   for (const Case& c : cases) {

@@ -42,10 +42,14 @@ TEST(ForegroundAnswer, GivesThePcColourToStartIn) {
       {"in one digit", "\033]10;rgb:f/f/5\033\\", {told(yellow)}},
       {"in three digits", "\033]10;rgb:0aa/aaa/aaa\033\\", {told(cyan)}},
       {"upper-case digits", "\033]10;rgb:AAAA/AAAA/AAAA\033\\", {told(light_gray)}},
-      {"the 8-bit OSC and ST", "\x9d" "10;rgb:0000/aaaa/0000\x9c", {told(green)}},
+      {"the 8-bit OSC and ST",
+       "\x9d"
+       "10;rgb:0000/aaaa/0000\x9c",
+       {told(green)}},
       {"black (xterm's default text): light gray", "\033]10;rgb:0000/0000/0000\033\\", {told(light_gray)}},
       {"a light theme's dark gray: light gray", "\033]10;rgb:3333/3333/3333\033\\", {told(light_gray)}},
-      {"then the device attributes and a key", "\033]10;rgb:0000/aaaa/0000\033\\\033[?62;22ca",
+      {"then the device attributes and a key",
+       "\033]10;rgb:0000/aaaa/0000\033\\\033[?62;22ca",
        {told(green), attributes, a_key}},
       {"the background's answer tells nothing", "\033]11;rgb:0000/0000/aaaa\033\\", {}},
       {"a colour by name tells nothing", "\033]10;green\033\\", {}},
@@ -55,7 +59,9 @@ TEST(ForegroundAnswer, GivesThePcColourToStartIn) {
       {"no digit in a channel tells nothing", "\033]10;rgb:0000//0000\033\\", {}},
       {"not hex tells nothing", "\033]10;rgb:00g0/aaaa/0000\033\\", {}},
       {"a DCS string of the same text tells nothing", "\033P10;rgb:0000/aaaa/0000\033\\", {}},
-      {"cut short by CAN, which is a key of its own (Ctrl-X), then a", "\033]10;rgb:0000/aa\x18" "a",
+      {"cut short by CAN, which is a key of its own (Ctrl-X), then a",
+       "\033]10;rgb:0000/aa\x18"
+       "a",
        {Decoded{Decoded::Kind::key, 0x2D18}, a_key}},
       {"longer than is kept tells nothing", "\033]10;rgb:0000/aaaa/0000" + std::string(100, ' ') + "\033\\", {}},
   };

@@ -36,9 +36,9 @@ struct Character {
 };
 
 const Character characters[] = {
-    {"C2, the first lead of two bytes", "\xC2", 1},  {"DF, the last lead of two bytes", "\xDF", 1},
+    {"C2, the first lead of two bytes", "\xC2", 1},   {"DF, the last lead of two bytes", "\xDF", 1},
     {"E0, the first lead of three bytes", "\xE0", 2}, {"EF, the last lead of three bytes", "\xEF", 2},
-    {"F0, the first lead of four bytes", "\xF0", 3}, {"F4, the last lead of four bytes", "\xF4", 3},
+    {"F0, the first lead of four bytes", "\xF0", 3},  {"F4, the last lead of four bytes", "\xF4", 3},
 };
 
 TEST(Utf8LeadBytes, EachLengthsFirstAndLastLeadOpenAWholeCharacter) {
@@ -47,7 +47,8 @@ TEST(Utf8LeadBytes, EachLengthsFirstAndLastLeadOpenAWholeCharacter) {
     for (const char* continuation : {"\x80", "\x9C", "\xBF"}) {
       std::string character = c.lead;
       for (int k = 0; k < c.continuations; ++k) character += continuation;
-      EXPECT_EQ(decode(character + "a"), (Output{foreign, a_key})) << "continuation bytes " << int(static_cast<unsigned char>(continuation[0]));
+      EXPECT_EQ(decode(character + "a"), (Output{foreign, a_key}))
+          << "continuation bytes " << int(static_cast<unsigned char>(continuation[0]));
       // Inside an OSC string, ended by BEL after the character.
       EXPECT_EQ(decode("\033]0;" + character + "\aa"), (Output{a_key}));
       // A character one continuation byte short is one foreign character,
