@@ -48,7 +48,9 @@ terminal::RendererOptions renderer_options_for(int output) {
 Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
   update_size();
   take_over();
-  output_ += terminal::ansi::query_keyboard_protocol;  // goes out with the first frame
+  // The questions go out with the first frame, or ahead of it where the
+  // first frame waits for the foreground's answer.
+  output_ += terminal::ansi::query_keyboard_protocol;
   const bool ask_foreground = may_ask_foreground();
   if (ask_foreground) output_ += terminal::ansi::query_foreground;
   output_ += terminal::ansi::query_device_attributes;

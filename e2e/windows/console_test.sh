@@ -86,6 +86,29 @@ if [ "$HOST" == wineconsole ]; then
   expect_end 0
 fi
 
+if [ "$HOST" == wineconsole ] && command -v setxkbmap >/dev/null && command -v xclip >/dev/null; then
+  # The display resets its keymap when its last client leaves: xclip, serving
+  # a selection, holds it while wine starts on the French layout. Wine gives
+  # the keys its own guess at the layout cannot place (Shift with 2, 7, 9
+  # and 0, é) scan codes from 0x60 up, with the right character.
+  test_case "on a French layout é beeps at the menu, and every digit, typed with Shift, answers the prompt"
+  echo layout | xclip -selection secondary -loops 1 &
+  holder=$!
+  setxkbmap -display "$DISPLAY" fr
+  start_program
+  expect_screen "menu" "$(example_screen menu)"
+  send_keys é
+  expect_beeps 1
+  send_keys a 1 2 3 4 5 6 7 8 9 0 Enter
+  wait_until "$WAIT_SECONDS" screen_has "Ievadiet An:" || fail "no second prompt"
+  expect_eq "the digits typed" "$(screen_text | sed -n 4p | sed 's/ *$//')" "    A1 = 1234567890"
+  send_keys Ctrl-C
+  expect_end 130
+  setxkbmap -display "$DISPLAY" us
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+fi
+
 while read -r name; do
   [ "$name" == menu ] || [ "$name" == "menu in colour" ] && continue
   test_case "worked example $name"
