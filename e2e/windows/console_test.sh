@@ -92,7 +92,7 @@ if [ "$HOST" == wineconsole ] && command -v setxkbmap >/dev/null && command -v x
   # the keys its own guess at the layout cannot place (Shift with 2, 7, 9
   # and 0, é) scan codes from 0x60 up, with the right character.
   test_case "on a French layout é beeps at the menu, and every digit, typed with Shift, answers the prompt"
-  echo layout | xclip -selection secondary -loops 1 &
+  echo layout | xclip -selection secondary -loops 1 2>/dev/null &
   holder=$!
   setxkbmap -display "$DISPLAY" fr
   start_program
