@@ -149,14 +149,12 @@ expect_end 0
 # black text (a light theme's) gives light gray.
 for start in "12 02" "f0 07" "1e 0e"; do
   test_case "a console started in colour ${start% *} draws the first menu in ${start#* } on black"
-  START_ATTRIBUTE=${start% *}
-  start_program
+  START_ATTRIBUTE=${start% *} start_program
   expect_screen "menu" "$(example_screen menu)"
   expect_attribute "title" 35 1 "${start#* }"
   expect_attribute "key line" 3 5 "${start#* }"
   send_keys Esc
   expect_end 0
-  START_ATTRIBUTE=""
 done
 
 test_case "Ctrl-C ends the program with the screen left and the console given back"
