@@ -22,7 +22,7 @@ a_working_for_123_and_7() {
 ROWS
 }
 
-title_in_light_blue() { screen_colours | head -n 1 | grep -qF $'\e[94mIzvelieties formulu!'; }
+title_in_light_blue() { [ "$(text_colours 1 1)" == "94/40" ]; }
 
 # Starts the program, opens formula a and types TYPED (no Enter) at its
 # first prompt.

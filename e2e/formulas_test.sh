@@ -127,4 +127,22 @@ expect_rows "a worked example after the infinities" 1 25 "$(example_screen a)"
 
 expect_escape_ends_cleanly
 
+test_case "a Tab typed between numbers is one blank that separates them"
+start_program 80 25
+wait_for_text "Izvelieties formulu!" || fail "no menu"
+send a
+answer "    A1 = " $'1\t5\t9'
+expect_screen_end_and_beep "Press E key to continue" 1
+expect_rows "a rows with Tabs" 4 7 "$(cat <<'ROWS'
+    A1 = 1 5 9
+    Ievadiet An:
+    An =     Ievadiet A[5] vertibu:
+    A[5]=    S[5]=(1+9):2*5=
+    =10:2*5=
+    =5*5=
+    =25
+ROWS
+)"
+expect_escape_ends_cleanly
+
 finish

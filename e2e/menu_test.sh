@@ -14,10 +14,11 @@ expect_contains "black background" "$colours" $'\e[40m'
 
 send e
 wait_for_text "Izvelieties" && sleep 0.2
-colours=$(screen_colours | head -n 8)
-expect_contains "title in light blue" "$colours" $'\e[94mIzvelieties formulu!'
-expect_contains "heading in yellow" "$colours" $'\e[93mAritmetiska progresija'
-expect_contains "second heading in yellow" "$colours" $'\e[93mGeometriska progresija'
+# TERM=screen has 8 colours: the bright ones come as bold, which shows them
+# bright.
+expect_eq "title in light blue" "$(text_colours 1 1)" "94/40"
+expect_eq "heading in yellow" "$(text_colours 3 3)" "93/40"
+expect_eq "second heading in yellow" "$(text_colours 8 8)" "93/40"
 expect_rows "menu rows after e" 1 25 "$(example_screen "menu in colour")"
 expect_eq "bells after e" "$(bells)" 0
 
@@ -29,13 +30,17 @@ sleep 0.5
 expect_eq "bells after a shifted A" "$(bells)" 2
 expect_rows "menu unchanged by unknown keys" 1 11 "$(menu_rows)"
 
+scrolled_out=$(tmux_ display-message -p -t e2e '#{history_size}')
 send Escape
 wait_for_exit || fail "the program did not end on Esc"
 expect_eq "exit status" "$(exit_status)" 0
 expect_same_terminal_modes
 wait_for_text '^\$ ?$' || fail "no shell prompt after the program"
-# The 25-row pane had no row below the screen: it moved up by one.
-expect_rows "menu still shown" 1 10 "$(menu_rows | tail -n +2)"
+# The 25-row pane has no row below the screen: the prompt comes below the
+# menu's last row of text, and every row stays in view.
+expect_rows "menu still shown, the title on row 1" 1 11 "$(menu_rows)"
+expect_eq "prompt on the row below the menu's last text" "$(row 12 | sed 's/ *$//')" '$'
+expect_eq "rows scrolled out of view" "$(tmux_ display-message -p -t e2e '#{history_size}')" "$scrolled_out"
 expect_eq "bells after Esc" "$(bells)" 2
 
 test_case "a 100x40 terminal shows the screen at the top-left"
@@ -62,6 +67,20 @@ expect_rows "menu rows after the resize" 1 11 "$(menu_rows)"
 send Escape
 wait_for_exit || fail "the program did not end on Esc"
 expect_same_terminal_modes
+
+# tmux answers the foreground question (OSC 10) with the pane's own
+# foreground; TERM=screen has 8 colours, so green is SGR 32.
+for pane in "green 32/40" "black 37/40" "brightyellow 93/40"; do
+  colour=${pane% *}
+  test_case "the first menu in the pane's foreground $colour: ${pane#* }"
+  start_shell 80 25
+  tmux_ set-option -w -t e2e window-style "fg=$colour"
+  send "stty -a > $WORK/stty-before; $PROGRAM; echo \$? > $WORK/status; stty -a > $WORK/stty-after" Enter
+  wait_for_text "Izvelieties formulu!" || fail "no menu"
+  expect_eq "the first menu's colours" "$(text_colours 1 11)" "${pane#* }"
+  send Escape
+  wait_for_exit || fail "the program did not end on Esc"
+done
 
 test_case "standard input that is not a terminal gets a clear message"
 message=$("$PROGRAM" < /dev/null 2>&1 >/dev/null)

@@ -8,16 +8,20 @@
 #   sgr_backgrounds       the background of every cell of the 80x25 screen, each once
 
 SGR_AWK_COMMON='
+  # fg is the colour shown: bold shows a base colour bright (90-97), as
+  # terminals of 8 colours and xterm do.
   function apply(codes,    count, p, i, v) {
     count = split(codes, p, ";")
-    if (count == 0) { fg = 39; bg = 49 }
+    if (count == 0) { base = 39; bg = 49; bold = 0 }
     for (i = 1; i <= count; i++) {
       v = p[i] + 0
-      if (v == 0) { fg = 39; bg = 49 }
-      else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 39) fg = v
+      if (v == 0) { base = 39; bg = 49; bold = 0 }
+      else if (v == 1 || v == 22) bold = (v == 1)
+      else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 39) base = v
       else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 49) bg = v
       else if (v == 38 || v == 48) i += (p[i + 1] == 5 ? 2 : 4)
     }
+    fg = (bold && base >= 30 && base <= 37) ? base + 60 : base
   }
   # Calls cell(ch) for each character of the line, with fg and bg set.
   function walk(line,    rest, k) {
@@ -37,7 +41,7 @@ SGR_AWK_COMMON='
       line = substr(line, 2)
     }
   }
-  BEGIN { fg = 39; bg = 49; esc = sprintf("%c", 27) }'
+  BEGIN { fg = 39; base = 39; bg = 49; bold = 0; esc = sprintf("%c", 27) }'
 
 sgr_text() { sed 's/\x1b\[[0-9;?]*[@-~]//g; s/\x1b#[0-9]//g; s/\x1b.//g; s/\r$//; s/ *$//' | head -n 25; }
 

@@ -51,9 +51,11 @@ void formula_d(console::Console& con, Worksheet& w) {
 
   if (w.q == 1) {
     // A constant progression: the divisor q - 1 would be zero, but the sum
-    // is simply n times the first term.
-    w.rez = store(ext(w.n) * w.a1);
-    cout << "S" << w.n << "=" << w.n << "*" << w.a1 << "=\n";
+    // is the first term once for each pass of the power's loop, so that it
+    // agrees with the ratios beside 1 (n = 2.5 counts three terms, n = -3
+    // none).
+    w.rez = store(ext(w.i) * w.a1);
+    cout << "S" << w.n << "=" << w.i << "*" << w.a1 << "=\n";
     cout << "=" << w.rez;
   } else {
     w.rez = store((ext(w.pakape) - 1) * w.a1 / (ext(w.q) - 1));

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
 ensure_foreign_architecture arm64
-ensure_packages cmake ninja-build g++-aarch64-linux-gnu qemu-user libncurses-dev:arm64 libgtest-dev:arm64
+ensure_packages cmake ninja-build g++-aarch64-linux-gnu qemu-user libncurses-dev:arm64 libgtest-dev:arm64 ncurses-term
 ensure_cmake_version
 
 # Tests that start the program itself, by exec or from a shell script:

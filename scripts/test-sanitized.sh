@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
-ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev
+ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev ncurses-term
 ensure_cmake_version
 cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPROGRESIJA_SANITIZE=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null

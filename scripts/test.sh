@@ -30,7 +30,7 @@ EOF
 
 # One function a part, named part_<part>.
 part_native() {
-  ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux lintian debhelper appstream desktop-file-utils
+  ensure_packages cmake ninja-build g++ libncurses-dev libgtest-dev tmux lintian debhelper appstream desktop-file-utils ncurses-term
   ensure_cmake_version
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
   cmake --build build

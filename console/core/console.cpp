@@ -56,12 +56,20 @@ key::Code Console::take_key() {
   return code;
 }
 
+namespace {
+
+// The character a key puts in a typed line. A Tab is a blank like Space,
+// so that it separates numbers: it shows and reads as one.
+char typed_in_line(key::Code code) { return code == key::tab ? ' ' : key::character_of(code); }
+
+}  // namespace
+
 std::string Console::read_line() {
   std::string line;
   bool rang = false;
   for (;;) {
     const key::Code code = take_key();
-    const char ch = key::character_of(code);
+    const char ch = typed_in_line(code);
     if (ch == '\r' || ch == '\n') {
       screen_.write_stream("\n");
       line += '\n';

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "console/core/exit_status.hpp"
 #include "console/posix/terminfo_apart.hpp"
@@ -32,6 +33,8 @@ constexpr std::size_t read_chunk = 4096;
 // whole frame, and what the decoder makes of the bytes read meanwhile (one
 // item a byte, and one held before them).
 constexpr std::size_t decoded_room = read_chunk + 2;
+// How long the first frame waits for the terminal to tell its colours.
+constexpr std::chrono::milliseconds start_colour_wait{250};
 
 // The renderer's options from the terminal's description; refuses a
 // terminal the screen cannot be drawn on.
@@ -43,7 +46,7 @@ terminal::RendererOptions renderer_options_for(int output) {
   if (!description.ansi_cursor_addressing) {
     throw NoConsole("the terminal (TERM=" + description.name + ") does not position the cursor as ANSI terminals do");
   }
-  return {.erase_fills_background = description.erase_fills_background};
+  return renderer_options(description);
 }
 
 }  // namespace
@@ -54,9 +57,14 @@ Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(rende
   handling_.reserve(decoded_room);
   update_size();
   take_over();
-  output_ += terminal::ansi::query_keyboard_protocol;  // goes out with the first frame
+  // The questions go out with the first frame, or ahead of it where the
+  // first frame waits for the foreground's answer.
+  output_ += terminal::ansi::query_keyboard_protocol;
+  const bool ask_foreground = may_ask_foreground();
+  if (ask_foreground) output_ += terminal::ansi::query_foreground;
   output_ += terminal::ansi::query_device_attributes;
   decoder_.expect_answer(Clock::now() + answer_wait);
+  if (ask_foreground) learn_start_foreground();
 }
 
 Terminal::~Terminal() {
@@ -67,6 +75,36 @@ Terminal::~Terminal() {
   swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
+}
+
+// The Linux console is not asked its foreground: it would show the
+// question as text.
+bool Terminal::may_ask_foreground() const {
+  const char* term = std::getenv("TERM");
+  return !tty_.on_linux_console() && !(term != nullptr && std::string_view(term).starts_with("linux"));
+}
+
+// The colour the first menu is drawn in: the terminal's default foreground,
+// asked by OSC 10 ahead of the device attributes, whose answer tells that no
+// other answer is coming. The first frame waits for the two answers at most
+// start_colour_wait: a terminal that answers neither (Eterm, Emacs's term)
+// costs that once, and on a link slower than that the menu is light gray.
+void Terminal::learn_start_foreground() {
+  const Clock::time_point until = Clock::now() + start_colour_wait;
+  flush();
+  char bytes[256];
+  bool told = false;
+  while (!told && decoder_.answer_expected() && Clock::now() < until && quit_status_ == 0) {
+    const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, until);
+    if (!count) return;
+    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+    // What else came (keys typed meanwhile) waits in decoded_ to be handled.
+    for (const terminal::Decoded& item : decoded_) {
+      if (item.kind != terminal::Decoded::Kind::foreground) continue;
+      start_foreground_ = static_cast<std::uint8_t>(item.value);
+      told = true;
+    }
+  }
 }
 
 void Terminal::take_over() {
@@ -342,6 +380,7 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
         }
         break;
       case terminal::Decoded::Kind::device_attributes:
+      case terminal::Decoded::Kind::foreground:     // known only while the first frame waits for it
       case terminal::Decoded::Kind::answer: break;  // the decoder keeps track of the answers it expects
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/core/backend.hpp"
+#include "console/core/start_colour.hpp"
 #include "console/posix/tty.hpp"
 #include "console/terminal/keys.hpp"
 #include "console/terminal/paint.hpp"
@@ -39,6 +40,9 @@ class Terminal final : public Backend {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  // The foreground the terminal told it writes in, as the PC colour to
+  // start in (light gray where it told none), on black.
+  Colours start_colours() const override { return {start_foreground_, black}; }
   void poll_keys(const Screen& screen, KeyBuffer& keys) override;
   void wait_for_key(const Screen& screen, KeyBuffer& keys) override;
   void sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) override;
@@ -73,6 +77,8 @@ class Terminal final : public Backend {
   void handle_decoded(KeyBuffer& keys);
   void handle_events(const Tty::Events& events);
   void swallow_outstanding_answers();
+  bool may_ask_foreground() const;
+  void learn_start_foreground();
   void update_size();
   void record_undo();
   void render_last_frame(const Screen& screen);
@@ -94,6 +100,7 @@ class Terminal final : public Backend {
   std::string output_;
   const Screen* shown_ = nullptr;
   int quit_status_ = 0;
+  std::uint8_t start_foreground_ = console::start_foreground(std::nullopt);
 };
 
 }  // namespace console::posix

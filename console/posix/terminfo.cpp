@@ -1,5 +1,6 @@
 #include "console/posix/terminfo.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -72,6 +73,17 @@ bool ansi_cup() {
 
 }  // namespace
 
+terminal::RendererOptions renderer_options(const TerminalDescription& description) {
+  // Fewer than 16 colours said: the bright ones by bold, as the Linux
+  // console, Eterm and GNUstep's Terminal show them. A description that
+  // names no colours at all (vt100, vt220) is left to the 16 the screen
+  // needs, as before.
+  constexpr int pc_colours = 16;
+  return {.erase_fills_background = description.erase_fills_background,
+          .moves_to_column = description.moves_to_column,
+          .bright_by_bold = description.colours > 0 && description.colours < pc_colours};
+}
+
 TerminalDescription describe_terminal(const char* term, int fd) {
   TerminalDescription description;
   if (term == nullptr || *term == '\0') return description;
@@ -89,6 +101,8 @@ TerminalDescription describe_terminal(const char* term, int fd) {
   description.can_position_cursor = has_string("cup") && tigetflag("hc") <= 0;
   description.ansi_cursor_addressing = !description.can_position_cursor || ansi_cup();
   description.erase_fills_background = tigetflag("bce") > 0;
+  description.moves_to_column = has_string("hpa");
+  description.colours = std::max(tigetnum("colors"), 0);
   del_curterm(set_curterm(previous));
   return description;
 }

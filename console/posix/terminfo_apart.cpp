@@ -25,12 +25,14 @@ struct Answer {
   bool can_position_cursor = true;
   bool erase_fills_background = true;
   bool ansi_cursor_addressing = true;
+  bool moves_to_column = true;
+  int colours = 16;
 };
 // A field added to the description must travel in Answer too: this stops
 // compiling until it has a place there.
 [[maybe_unused]] void every_field_travels(const TerminalDescription& description) {
-  [[maybe_unused]] const auto& [name, can_position_cursor, erase_fills_background, ansi_cursor_addressing] =
-      description;
+  [[maybe_unused]] const auto& [name, can_position_cursor, erase_fills_background, ansi_cursor_addressing,
+                                moves_to_column, colours] = description;
 }
 
 // Whether a block the size of what libtinfo needs can be had now. The child
@@ -50,6 +52,8 @@ bool memory_to_spare() {
     answer.can_position_cursor = description.can_position_cursor;
     answer.erase_fills_background = description.erase_fills_background;
     answer.ansi_cursor_addressing = description.ansi_cursor_addressing;
+    answer.moves_to_column = description.moves_to_column;
+    answer.colours = description.colours;
   } catch (const std::bad_alloc&) {
     answer.kind = Answer::Kind::out_of_memory;
   }
@@ -109,6 +113,8 @@ TerminalDescription describe_terminal_apart(const char* term, int fd) {
   description.can_position_cursor = answer.can_position_cursor;
   description.erase_fills_background = answer.erase_fills_background;
   description.ansi_cursor_addressing = answer.ansi_cursor_addressing;
+  description.moves_to_column = answer.moves_to_column;
+  description.colours = answer.colours;
   return description;
 }
 

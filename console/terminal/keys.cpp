@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/core/keyboard.hpp"
+#include "console/core/start_colour.hpp"
 
 namespace console::terminal {
 namespace {
@@ -380,6 +381,40 @@ std::size_t utf8_length(unsigned char lead) {
   return 2;
 }
 
+// One channel of an X colour, 1 to 4 hex digits scaled to 0-255.
+std::optional<std::uint8_t> colour_channel(std::string_view hex) {
+  if (hex.empty() || hex.size() > 4) return std::nullopt;
+  unsigned value = 0;
+  for (char c : hex) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  const unsigned largest = (1u << (4 * hex.size())) - 1;
+  return static_cast<std::uint8_t>((value * 255 + largest / 2) / largest);
+}
+
+// The terminal's default foreground from its answer to OSC 10 ; ?, which
+// is "10;rgb:RRRR/GGGG/BBBB" (1 to 4 digits a channel).
+std::optional<Rgb> foreground_answer(std::string_view body) {
+  constexpr std::string_view prefix = "10;rgb:";
+  if (!body.starts_with(prefix)) return std::nullopt;
+  body.remove_prefix(prefix.size());
+  std::array<std::uint8_t, 3> channels{};
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    const std::size_t end = k + 1 < channels.size() ? body.find('/') : body.size();
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::optional<std::uint8_t> channel = colour_channel(body.substr(0, end));
+    if (!channel) return std::nullopt;
+    channels[k] = *channel;
+    body.remove_prefix(std::min(end + 1, body.size()));
+  }
+  return Rgb{channels[0], channels[1], channels[2]};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -416,7 +451,9 @@ bool KeyDecoder::holding_answer() const {
 // ESC [ M and the report's bytes so far.
 bool KeyDecoder::holding_x10_mouse() const { return pending_.size() >= 3 && pending_.compare(0, 3, "\x1b[M") == 0; }
 
-bool KeyDecoder::may_start_answer() const { return pending_ == "\x1b" || pending_ == "\x1b[" || holding_answer(); }
+bool KeyDecoder::may_start_answer() const {
+  return pending_ == "\x1b" || pending_ == "\x1b[" || pending_ == "\x1b]" || holding_answer() || osc_;
+}
 
 void KeyDecoder::decode_byte(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
   if (string_ != String::none) {
@@ -451,6 +488,7 @@ void KeyDecoder::start_in_8_bits(unsigned char byte, Clock::time_point now, std:
     eight_bit_ = true;
   } else if (opens_string_in_8_bits(byte)) {
     string_ = String::text;
+    osc_ = byte == c1::osc;
     last_byte_at_ = now;
   } else if (byte != c1::st) {  // a lone ST ends a string already dropped
     emit(out, key::foreign_character);
@@ -527,6 +565,7 @@ void KeyDecoder::open_string(unsigned char byte, Clock::time_point now, std::vec
     start(byte, now, out);
     return;
   }
+  osc_ = pending_[1] == ']';
   clear();
   string_ = String::text;
   continue_string(byte, now, out);
@@ -538,8 +577,8 @@ void KeyDecoder::open_string(unsigned char byte, Clock::time_point now, std::vec
 void KeyDecoder::continue_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out) {
   last_byte_at_ = now;
   if (string_ == String::escape) {
+    if (byte == '\\') return finish_string(out);
     end_string();
-    if (byte == '\\') return;
     hold(esc_byte, now);
     continue_escape(byte, now, out);
     return;
@@ -552,18 +591,31 @@ void KeyDecoder::continue_string(unsigned char byte, Clock::time_point now, std:
   if (byte == esc_byte) {
     string_ = String::escape;
   } else if (byte == bel_byte || byte == c1::st) {
-    end_string();
+    finish_string(out);
   } else if (breaks_string(byte)) {
     end_string();
     start(byte, now, out);
   } else if (is_utf8_lead(byte)) {
     string_character_left_ = static_cast<std::uint8_t>(utf8_length(byte) - 1);
+  } else if (osc_ && osc_length_ < osc_kept) {
+    osc_head_[osc_length_++] = static_cast<char>(byte);
   }
 }
 
 void KeyDecoder::end_string() {
   string_ = String::none;
   string_character_left_ = 0;
+  osc_ = false;
+  osc_length_ = 0;
+}
+
+// A string ended by its terminator: the foreground answer is told.
+void KeyDecoder::finish_string(std::vector<Decoded>& out) {
+  if (osc_ && osc_length_ < osc_kept) {
+    if (const std::optional<Rgb> told = foreground_answer(std::string_view(osc_head_.data(), osc_length_)))
+      out.push_back({Decoded::Kind::foreground, start_foreground(told)});
+  }
+  end_string();
 }
 
 void KeyDecoder::hold(unsigned char byte, Clock::time_point now) {

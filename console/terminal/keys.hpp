@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@ struct Decoded {
     kitty_flags,        // the terminal answered the kitty keyboard query; `value` holds its flags
     device_attributes,  // the terminal answered the primary device attributes query
     answer,             // another answer of the terminal (a cursor position, a mode report)
+    foreground,         // the terminal told its default foreground (OSC 10); `value` is the PC colour to start in
   };
   Kind kind = Kind::key;
   std::uint16_t value = 0;
@@ -49,6 +51,9 @@ struct Decoded {
 //
 // A mouse report in the X10 form, ESC [ M and three bytes of any value,
 // is one unknown sequence: the three bytes are no keys.
+//
+// The answer to the foreground colour query (OSC 10 ; rgb:R/G/B) is the
+// one string that means something: the PC colour to start in.
 //
 // The terminal's answers to queries are never keys, whatever their length:
 // only the start of a sequence is kept, the rest is skipped to its final
@@ -95,6 +100,7 @@ class KeyDecoder {
   void open_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void continue_string(unsigned char byte, Clock::time_point now, std::vector<Decoded>& out);
   void end_string();
+  void finish_string(std::vector<Decoded>& out);
   void hold(unsigned char byte, Clock::time_point now);
   void finish_sequence(unsigned char final_byte, std::vector<Decoded>& out);
   void resolve_held(std::vector<Decoded>& out);
@@ -112,6 +118,12 @@ class KeyDecoder {
   enum class String : std::uint8_t { none, text, escape };
   String string_ = String::none;
   std::uint8_t string_character_left_ = 0;
+  // The start of an OSC string, where the terminal answers the foreground
+  // query; the rest of a longer one is dropped as any string is.
+  static constexpr std::size_t osc_kept = 40;
+  bool osc_ = false;
+  std::array<char, osc_kept> osc_head_{};
+  std::uint8_t osc_length_ = 0;
   // The timeout runs from the latest held byte, so a sequence whose bytes
   // keep arriving stays alive however slowly the link delivers it.
   Clock::time_point last_byte_at_{};

@@ -17,6 +17,9 @@ namespace {
 constexpr std::array<int, 8> ansi_colour_of = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int sgr_foreground(int fg) { return fg < 8 ? 30 + ansi_colour_of[fg] : 90 + ansi_colour_of[fg - 8]; }
+int sgr_base_foreground(int fg) { return 30 + ansi_colour_of[fg & 7]; }
+constexpr int sgr_bold = 1;
+constexpr int first_bright = 8;
 int sgr_background(int bg) { return 40 + ansi_colour_of[bg & 7]; }
 
 void append_number(std::string& out, int value) {
@@ -67,8 +70,9 @@ Sequence csi(int n, char final) {
 }
 
 // The shortest way from the cursor at (from_x, from_y), which may be
-// Renderer::unknown_position, to (column, row).
-Sequence cheapest_move(int from_x, int from_y, int column, int row) {
+// Renderer::unknown_position, to (column, row); by CHA only where the
+// terminal has it (`moves_to_column`).
+Sequence cheapest_move(int from_x, int from_y, int column, int row, bool moves_to_column) {
   Sequence best;
   best.append(ansi::csi);
   if (row != 1 || column != 1) best.append_number(row);
@@ -97,7 +101,7 @@ Sequence cheapest_move(int from_x, int from_y, int column, int row) {
         dx > 0 ? csi(dx, 'C') : (dx >= -3 ? Sequence(static_cast<std::size_t>(-dx), '\b') : csi(-dx, 'D'));
     if (alternative.size() < horizontal.size()) horizontal = alternative;
     const Sequence absolute = csi(column, 'G');
-    if (absolute.size() < horizontal.size()) horizontal = absolute;
+    if (moves_to_column && absolute.size() < horizontal.size()) horizontal = absolute;
   }
   if (vertical.size() + horizontal.size() < best.size()) {
     best = vertical;
@@ -107,6 +111,16 @@ Sequence cheapest_move(int from_x, int from_y, int column, int row) {
 }
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\0'; }
+
+// The last row with a character other than a blank; 0 for a blank screen.
+int last_row_with_text(const Screen& screen) {
+  for (int row = rows; row >= 1; --row) {
+    for (int column = 1; column <= columns; ++column) {
+      if (!is_blank(screen.cell(column, row).ch)) return row;
+    }
+  }
+  return 0;
+}
 
 int cell_index(int column, int row) { return (row - 1) * columns + (column - 1); }
 
@@ -146,10 +160,14 @@ void Renderer::release(std::string& out) {
     out += ansi::new_line;
   } else {
     out += ansi::reset_colours;
-    // Below the program's screen, scrolling it up by a row if the terminal
-    // has no row below it.
+    // Below the program's screen. Where the terminal has no row below it,
+    // the shell goes on below the last row that holds text, so that every
+    // row stays in view; only a screen whose last row holds text scrolls.
+    const int last_text_row = last_row_with_text(last_frame_);
     if (size_.rows > rows) {
       move_to(1, rows + 1, out);
+    } else if (last_text_row < rows) {
+      move_to(1, last_text_row + 1, out);
     } else {
       move_to(1, rows, out);
       out += '\n';
@@ -228,7 +246,8 @@ Renderer::RowUpdate Renderer::update_row(const Screen& screen, int row, int blan
       }
     }
     if (cursor_y_ == row && cursor_x_ != unknown_position && cursor_x_ < column &&
-        cheaper_to_rewrite(screen, row, cursor_x_, column, cheapest_move(cursor_x_, cursor_y_, column, row).size())) {
+        cheaper_to_rewrite(screen, row, cursor_x_, column,
+                           cheapest_move(cursor_x_, cursor_y_, column, row, options_.moves_to_column).size())) {
       while (cursor_x_ < column) write_cell(screen.cell(cursor_x_, row), out);
     }
     move_to(column, row, out);
@@ -317,18 +336,44 @@ void Renderer::set_colours(Colours wanted, std::string& out) {
   const bool fg_changes = !colours_known_ || wanted.fg != pen_.fg;
   const bool bg_changes = !colours_known_ || wanted.bg != pen_.bg;
   if (!fg_changes && !bg_changes) return;
-  out += colours_known_ ? ansi::csi : ansi::reset_then;
-  if (fg_changes) append_number(out, sgr_foreground(wanted.fg));
-  if (fg_changes && bg_changes) out += ';';
-  if (bg_changes) append_number(out, sgr_background(wanted.bg));
-  out += 'm';
+  if (options_.bright_by_bold) {
+    set_colours_by_bold(wanted, fg_changes, bg_changes, out);
+  } else {
+    out += colours_known_ ? ansi::csi : ansi::reset_then;
+    if (fg_changes) append_number(out, sgr_foreground(wanted.fg));
+    if (fg_changes && bg_changes) out += ';';
+    if (bg_changes) append_number(out, sgr_background(wanted.bg));
+    out += 'm';
+  }
   pen_ = wanted;
   colours_known_ = true;
 }
 
+// With 8 colours: a bright foreground is bold with its base colour. Bold
+// is left by a reset, which every such terminal knows (SGR 22 not all),
+// so that both colours are given again.
+void Renderer::set_colours_by_bold(Colours wanted, bool fg_changes, bool bg_changes, std::string& out) {
+  const bool wanted_bold = wanted.fg >= first_bright;
+  const bool pen_bold = colours_known_ && pen_.fg >= first_bright;
+  const bool reset = !colours_known_ || (pen_bold && !wanted_bold);
+  out += reset ? ansi::reset_then : ansi::csi;
+  if (reset || fg_changes) {
+    if (wanted_bold && !pen_bold) {
+      append_number(out, sgr_bold);
+      out += ';';
+    }
+    append_number(out, sgr_base_foreground(wanted.fg));
+  }
+  if (reset || bg_changes) {
+    if (reset || fg_changes) out += ';';
+    append_number(out, sgr_background(wanted.bg));
+  }
+  out += 'm';
+}
+
 void Renderer::move_to(int column, int row, std::string& out) {
   if (cursor_x_ == column && cursor_y_ == row) return;
-  out += cheapest_move(cursor_x_, cursor_y_, column, row).view();
+  out += cheapest_move(cursor_x_, cursor_y_, column, row, options_.moves_to_column).view();
   cursor_x_ = column;
   cursor_y_ = row;
 }

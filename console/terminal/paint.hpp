@@ -14,6 +14,12 @@ struct RendererOptions {
   // Erasing (ED, ECH) fills with the current background colour (terminfo's
   // bce). Where it does not, blanks are written as blanks.
   bool erase_fills_background = true;
+  // The terminal moves to a column by CHA (terminfo's hpa). Where it does
+  // not, the cursor reaches a column by CUP, CUF/CUB, BS or CR.
+  bool moves_to_column = true;
+  // The bright foregrounds are bold with the base colour, for terminals of
+  // 8 colours (colors#8), which show bold bright; elsewhere SGR 90-97.
+  bool bright_by_bold = false;
 };
 
 // More than any frame and the release after it can take, the worst being
@@ -64,6 +70,7 @@ class Renderer {
   bool cheaper_to_rewrite(const Screen& screen, int row, int from, int to, std::size_t move_cost) const;
   void write_cell(const Cell& cell, std::string& out);
   void set_colours(Colours wanted, std::string& out);
+  void set_colours_by_bold(Colours wanted, bool fg_changes, bool bg_changes, std::string& out);
   void move_to(int column, int row, std::string& out);
 
   RendererOptions options_;

@@ -22,6 +22,10 @@ inline constexpr char bell = '\a';
 // answer tells that the first will not come.
 inline constexpr std::string_view query_keyboard_protocol = "\x1b[?u";
 inline constexpr std::string_view query_device_attributes = "\x1b[c";
+// OSC 10 ; ?: the default foreground colour, asked before the device
+// attributes. Ended by ST: a terminal that knows no OSC 10 drops the string
+// without a bell.
+inline constexpr std::string_view query_foreground = "\x1b]10;?\x1b\\";
 // Push the kitty keyboard mode "disambiguate escape codes", and pop it.
 inline constexpr std::string_view push_kitty_keys = "\x1b[>1u";
 inline constexpr std::string_view pop_kitty_keys = "\x1b[<u";

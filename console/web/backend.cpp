@@ -108,11 +108,13 @@ class Page final : public Backend {
 }  // namespace console::web
 
 // Where the page writes the KeyboardEvent.code of a key before passing it
-// to progresija_key (the longest is "NumpadMultiply").
+// to progresija_key (the longest is "NumpadMultiply"), and right after it,
+// key_name_capacity bytes on, its KeyboardEvent.key (empty for pasted
+// text). A longer name is cut short, and then names no key of interest.
 constexpr int key_name_capacity = 32;
-char key_name[key_name_capacity];
+char key_names[2][key_name_capacity];
 
-extern "C" EMSCRIPTEN_KEEPALIVE char* progresija_key_name() { return key_name; }
+extern "C" EMSCRIPTEN_KEEPALIVE char* progresija_key_name() { return key_names[0]; }
 extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key_name_capacity() { return key_name_capacity; }
 
 // Called by the page for each key pressed: `code` is KeyboardEvent.code,
@@ -122,7 +124,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key_name_capacity() { return key_
 // PC lacks that type nothing).
 extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int character, int modifiers, int locks) {
   const std::optional<console::key::Code> pc_code =
-      console::web::code_of_key(code, static_cast<char32_t>(character), modifiers, locks);
+      console::web::code_of_key(code, key_names[1], static_cast<char32_t>(character), modifiers, locks);
   if (!pc_code) return 0;
   console::web::arrived_keys.add(*pc_code);
   return 1;

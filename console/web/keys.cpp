@@ -140,4 +140,21 @@ std::optional<key::Code> code_of_key(std::string_view code, char32_t character, 
   return keyboard::code_of(*place, held, set);
 }
 
+bool names_modifier_key(std::string_view key_value) {
+  static constexpr std::string_view modifier_keys[] = {"Alt",        "AltGraph", "CapsLock", "Control", "Fn",
+                                                       "FnLock",     "Hyper",    "Meta",     "NumLock", "OS",
+                                                       "ScrollLock", "Shift",    "Super",    "Symbol",  "SymbolLock"};
+  for (std::string_view name : modifier_keys) {
+    if (key_value == name) return true;
+  }
+  // Latches go by names of their platform's own (Chromium: ".AltGraphLatch").
+  return key_value.ends_with("Latch");
+}
+
+std::optional<key::Code> code_of_key(std::string_view code, std::string_view key_value, char32_t character,
+                                     int modifiers, int locks) {
+  if (names_modifier_key(key_value)) return std::nullopt;
+  return code_of_key(code, character, modifiers, locks);
+}
+
 }  // namespace console::web

@@ -40,4 +40,16 @@ inline constexpr int num = 2;
 // character it types, or nothing (Shift alone gives nothing too).
 std::optional<key::Code> code_of_key(std::string_view code, char32_t character, int modifiers, int locks);
 
+// Whether KeyboardEvent.key `key_value` names a key that only changes what
+// other keys do: Shift, Ctrl, Alt, AltGr, the lock keys, and the latches
+// some layouts put at a character key's place (the Latvian apostrophe
+// layout's AltGr latch at Quote, reported as "AltGraph" or
+// ".AltGraphLatch").
+bool names_modifier_key(std::string_view key_value);
+
+// The same, told KeyboardEvent.key as well: a modifier or latch key gives
+// nothing, wherever it is.
+std::optional<key::Code> code_of_key(std::string_view code, std::string_view key_value, char32_t character,
+                                     int modifiers, int locks);
+
 }  // namespace console::web

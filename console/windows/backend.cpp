@@ -7,6 +7,7 @@
 
 #include "console/core/exit_status.hpp"
 #include "console/core/keys.hpp"
+#include "console/core/start_colour.hpp"
 #include "console/windows/keys.hpp"
 #include "console/windows/paint.hpp"
 
@@ -103,6 +104,9 @@ WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), outpu
   if (!ReadConsoleOutputAttribute(output_, &under_cursor, 1, original_.dwCursorPosition, &read) || read != 1)
     under_cursor = original_.wAttributes;
   start_colours_ = colours_of(under_cursor);
+  // Text the menu could not be read in on black (a light theme's dark
+  // text) gives way to light gray, as in the other editions.
+  start_colours_.fg = start_foreground(pc_palette[start_colours_.fg]);
   control_events.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // Without it every wait would fail, as if the console had gone away.
   if (control_events.wake == nullptr) {

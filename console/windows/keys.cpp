@@ -79,10 +79,13 @@ std::optional<key::Code> KeyTranslator::code_of(const KeyEvent& event) {
     locks.num = is_keypad_digit(event.virtual_key) != modifiers.shift;
     return keyboard::code_of(key, modifiers, locks);
   }
-  // A character without a key of its own (scan code 0) is typed like the
-  // others. Windows reports AltGr as right Alt with left Ctrl; what it types
-  // on a layout that has AltGr characters is a character like any other.
-  if (key.scan == 0 || keyboard::types_character(key)) {
+  // A character without a key of its own (scan code 0), or from a key at a
+  // place the PC keyboard lacks (wine gives the keys it cannot place scan
+  // codes from 0x60 up; Brazilian and Japanese keyboards have keys there
+  // too), is typed like the others. Windows reports AltGr as right Alt
+  // with left Ctrl; what it types on a layout that has AltGr characters is
+  // a character like any other.
+  if (key.scan == 0 || keyboard::types_character(key) || !keyboard::code_of(key)) {
     keyboard::Modifiers typing = modifiers;
     if (has(event, control_key::right_alt) && has(event, control_key::left_ctrl) && is_printable(event.character))
       typing.ctrl = typing.alt = false;

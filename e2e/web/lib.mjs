@@ -5,7 +5,7 @@
 // resizes the window and runs functions in the page; the text mirror, the
 // canvas's pixels, the recorded tones and the timings are all read through
 // those functions, the same way in every engine.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createServer as createHttpServer, get } from 'node:http';
@@ -440,6 +440,14 @@ class WebKitPage {
       xclip.on('error', reject);
       xclip.stdin.end(text, resolve);
     });
+    // Ctrl+V only once xclip serves the text: before that the browser
+    // would paste what the last paste left.
+    const served = () => execFileSync('xclip', ['-o', '-selection', 'clipboard', '-display', this.webkit.display.name],
+                                      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    for (let tries = 0; tries < 100; ++tries) {
+      try { if (served() === text) break; } catch { /* no owner yet */ }
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
     await this.pressWith('ControlLeft', 'KeyV');
   }
 

@@ -256,6 +256,37 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       }), 'otherLayouts');
   });
 
+  describe('Tab, and keys that type nothing themselves', () => {
+    // Formula a's screen for 1, 5 and 9 typed on one line.
+    const oneLine = ['    A1 = 1 5 9', '    Ievadiet An:', '    An =     Ievadiet A[5] vertibu:'];
+
+    check('a Tab typed between numbers is one blank that separates them', () => withPage(async (page) => {
+      await press(page, 'a');
+      await waitForText(page, /A1 =/);
+      for (const code of ['Digit1', 'Tab', 'Digit5', 'Tab', 'Digit9', 'Enter']) await page.press(code);
+      await waitForText(page, /^    =25$/);
+      assert.deepEqual((await screenText(page)).slice(3, 6), oneLine);
+    }));
+
+    check('a row pasted with Tabs answers the prompts in turn', () => withPage(async (page) => {
+      await press(page, 'a');
+      await waitForText(page, /A1 =/);
+      await page.paste('1\t5\t9\n');
+      await waitForText(page, /^    =25$/);
+      assert.deepEqual((await screenText(page)).slice(3, 6), oneLine);
+    }));
+
+    check('the Latvian apostrophe layout\'s AltGr latch at Quote types nothing', () => withPage(async (page) => {
+      await press(page, 'a');
+      await waitForText(page, /A1 =/);
+      const digit = (d) => ({ code: `Digit${d}`, key: d });
+      await page.typeOnLayout([digit('4'), { code: 'Quote', key: '.AltGraphLatch' }, { code: 'Quote', key: 'AltGraph' },
+        digit('5'), { code: 'Enter', key: 'Enter' }]);
+      await waitForText(page, /^    Ievadiet An:$/);
+      assert.equal((await screenText(page))[3], '    A1 = 45');
+    }), 'otherLayouts');
+  });
+
   describe('the end', () => {
     check('Esc ends with the screen kept and a line under it; a key starts again', () => withPage(async (page) => {
       const menu = examples.get('menu');

@@ -4,7 +4,8 @@
 //
 //   console_probe run DIR PROGRAM [COLUMNS ROWS]
 //                                   runs PROGRAM in this console, made
-//                                   COLUMNS x ROWS first if given, noting its
+//                                   COLUMNS x ROWS first if given (in the
+//                                   colour PROBE_START_ATTRIBUTE if set), noting its
 //                                   process id (DIR/pid), the console's modes,
 //                                   colours, size and title before and after
 //                                   (DIR/before, DIR/after), its exit status
@@ -155,9 +156,27 @@ bool resize_console(SHORT columns, SHORT rows) {
 // under test answers them, this one only waits for it to end.
 BOOL WINAPI keep_running(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
+// With PROBE_START_ATTRIBUTE set (two hex digits), the console starts in
+// that colour: every cell of its buffer and the colour written in.
+void start_in_colour() {
+  const char* const attribute = std::getenv("PROBE_START_ATTRIBUTE");
+  if (attribute == nullptr || *attribute == '\0') return;
+  const auto colour = static_cast<WORD>(std::strtoul(attribute, nullptr, 16));
+  const HANDLE output = open_console_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output, &info)) {
+    DWORD written = 0;
+    FillConsoleOutputAttribute(output, colour, static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y),
+                               COORD{0, 0}, &written);
+    SetConsoleTextAttribute(output, colour);
+  }
+  CloseHandle(output);
+}
+
 int run(const std::string& dir, const wchar_t* program) {
   SetConsoleCtrlHandler(keep_running, TRUE);
   SetConsoleTitleW(L"console_probe");
+  start_in_colour();
   if (!write_file(dir + "/before", console_state())) return 1;
   std::wstring command = L"\"" + std::wstring(program) + L"\"";
   STARTUPINFOW startup{};

@@ -86,6 +86,29 @@ if [ "$HOST" == wineconsole ]; then
   expect_end 0
 fi
 
+if [ "$HOST" == wineconsole ] && command -v setxkbmap >/dev/null && command -v xclip >/dev/null; then
+  # The display resets its keymap when its last client leaves: xclip, serving
+  # a selection, holds it while wine starts on the French layout. Wine gives
+  # the keys its own guess at the layout cannot place (Shift with 2, 7, 9
+  # and 0, é) scan codes from 0x60 up, with the right character.
+  test_case "on a French layout é beeps at the menu, and every digit, typed with Shift, answers the prompt"
+  echo layout | xclip -selection secondary -loops 1 2>/dev/null &
+  holder=$!
+  setxkbmap -display "$DISPLAY" fr
+  start_program
+  expect_screen "menu" "$(example_screen menu)"
+  send_keys é
+  expect_beeps 1
+  send_keys a 1 2 3 4 5 6 7 8 9 0 Enter
+  wait_until "$WAIT_SECONDS" screen_has "Ievadiet An:" || fail "no second prompt"
+  expect_eq "the digits typed" "$(screen_text | sed -n 4p | sed 's/ *$//')" "    A1 = 1234567890"
+  send_keys Ctrl-C
+  expect_end 130
+  setxkbmap -display "$DISPLAY" us
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+fi
+
 while read -r name; do
   [ "$name" == menu ] || [ "$name" == "menu in colour" ] && continue
   test_case "worked example $name"
@@ -111,6 +134,28 @@ expect_eq "rows with the mistake" "$(screen_text | sed -n 4,15p)" "$(example_scr
 expect_beeps 1
 send_keys Esc
 expect_end 0
+
+test_case "a Tab typed between numbers is one blank that separates them"
+start_program
+expect_screen "menu" "$(example_screen menu)"
+send_keys a 1 Tab 5 Tab 9 Enter
+wait_until "$WAIT_SECONDS" screen_has "Press E key to continue" || fail "the screen did not finish"
+expect_eq "the line typed" "$(screen_text | sed -n 4p | sed 's/ *$//')" "    A1 = 1 5 9"
+expect_eq "the sum" "$(screen_text | sed -n 10p | sed 's/ *$//')" "    =25"
+send_keys Esc
+expect_end 0
+
+# The first menu takes the console's colour when it is readable on black;
+# black text (a light theme's) gives light gray.
+for start in "12 02" "f0 07" "1e 0e"; do
+  test_case "a console started in colour ${start% *} draws the first menu in ${start#* } on black"
+  START_ATTRIBUTE=${start% *} start_program
+  expect_screen "menu" "$(example_screen menu)"
+  expect_attribute "title" 35 1 "${start#* }"
+  expect_attribute "key line" 3 5 "${start#* }"
+  send_keys Esc
+  expect_end 0
+done
 
 test_case "Ctrl-C ends the program with the screen left and the console given back"
 start_program

@@ -63,7 +63,7 @@ start_program() {
   mkdir -p "$RUN"
   local size=""
   [ $# -eq 2 ] && size=" $1 $2"
-  local command="WINEDEBUG=-all,+relay wine '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay'"
+  local command="PROBE_START_ATTRIBUTE='${START_ATTRIBUTE:-}' WINEDEBUG=-all,+relay wine '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay'"
   case "$HOST" in
     tmux)
       # A fresh socket each time: a server still shutting down removes its
@@ -80,7 +80,7 @@ start_program() {
       # a second start tells that from a program that cannot start.
       local try
       for try in 1 2; do
-        bash -c "WINEDEBUG=-all,+relay wineconsole '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay' >/dev/null" &
+        bash -c "PROBE_START_ATTRIBUTE='${START_ATTRIBUTE:-}' WINEDEBUG=-all,+relay wineconsole '$PROBE' run '$RUN' '$PROGRAM'$size 2>'$RUN/relay' >/dev/null" &
         wait_until "$WAIT_SECONDS" find_console_window && break
         kill "$!" 2>/dev/null
         [ "$try" -eq 2 ] && { fail "no console window"; return 1; }
@@ -99,7 +99,7 @@ find_console_window() {
 }
 
 # Sends keys named as in the worked-examples table (a character, Enter,
-# Space, Esc) or Backspace and Ctrl-C; in wineconsole also X key names
+# Space, Esc) or Tab, Backspace and Ctrl-C; in wineconsole also X key names
 # (KP_1, KP_Enter, Up).
 send_keys() {
   local key
@@ -109,6 +109,7 @@ send_keys() {
         case "$key" in
           Enter) tmux_ send-keys -t e2e Enter ;;
           Space) tmux_ send-keys -t e2e Space ;;
+          Tab) tmux_ send-keys -t e2e Tab ;;
           Esc) tmux_ send-keys -t e2e Escape ;;
           Backspace) tmux_ send-keys -t e2e BSpace ;;
           Ctrl-C) tmux_ send-keys -t e2e C-c ;;
@@ -119,6 +120,7 @@ send_keys() {
         case "$key" in
           Enter) xdotool key Return ;;
           Space) xdotool key space ;;
+          Tab) xdotool key Tab ;;
           Esc) xdotool key Escape ;;
           Backspace) xdotool key BackSpace ;;
           Ctrl-C) xdotool key ctrl+c ;;

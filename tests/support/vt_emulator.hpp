@@ -2,7 +2,7 @@
 
 // A small terminal emulator for tests: it understands the sequences a
 // program for today's terminals sends (cursor movement, erasing with the
-// current background, 16-colour SGR, UTF-8 text) and keeps what a terminal
+// current background, 16-colour SGR or bold with 8 colours, UTF-8 text) and keeps what a terminal
 // would show, so tests can check output by its effect on the screen.
 
 #include <cstdint>
@@ -38,6 +38,8 @@ class VtEmulator {
   int scrolls() const { return scrolls_; }
   // Queries and private-mode sequences received, in order ("?u", ">1u").
   const std::vector<std::string>& private_sequences() const { return private_sequences_; }
+  // The OSC strings received, in order ("10;?").
+  const std::vector<std::string>& strings() const { return strings_; }
   // Sequences it did not understand, for tests to insist there are none.
   const std::vector<std::string>& unknown() const { return unknown_; }
   std::string row_text(int row) const {
@@ -50,7 +52,7 @@ class VtEmulator {
   }
 
  private:
-  enum class State { ground, escape, csi };
+  enum class State { ground, escape, csi, osc, osc_escape };
 
   void take(unsigned char byte) {
     switch (state_) {
@@ -59,8 +61,29 @@ class VtEmulator {
         if (byte == '[') {
           state_ = State::csi;
           params_.clear();
+        } else if (byte == ']') {
+          state_ = State::osc;
+          params_.clear();
         } else {
           unknown_.push_back(std::string("ESC ") + static_cast<char>(byte));
+          state_ = State::ground;
+        }
+        return;
+      // An OSC string up to BEL or ST: a question or a setting, never text.
+      case State::osc:
+        if (byte == '\a') {
+          end_osc();
+        } else if (byte == 0x1B) {
+          state_ = State::osc_escape;
+        } else {
+          params_ += static_cast<char>(byte);
+        }
+        return;
+      case State::osc_escape:
+        if (byte == '\\') {
+          end_osc();
+        } else {
+          unknown_.push_back("OSC " + params_ + " cut short");
           state_ = State::ground;
         }
         return;
@@ -73,6 +96,11 @@ class VtEmulator {
         }
         return;
     }
+  }
+
+  void end_osc() {
+    strings_.push_back(params_);
+    state_ = State::ground;
   }
 
   void ground(unsigned char byte) {
@@ -119,7 +147,7 @@ class VtEmulator {
       line_feed();
       pending_wrap_ = false;
     }
-    at(x_, y_) = VtCell{glyph, fg_, bg_};
+    at(x_, y_) = VtCell{glyph, shown_fg(), bg_};
     if (x_ < columns_)
       ++x_;
     else
@@ -187,6 +215,9 @@ class VtEmulator {
       if (code <= 0) {
         fg_ = 39;
         bg_ = 49;
+        bold_ = false;
+      } else if (code == 1 || code == 22) {
+        bold_ = code == 1;
       } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97) || code == 39) {
         fg_ = code;
       } else if ((code >= 40 && code <= 47) || code == 49) {
@@ -196,6 +227,10 @@ class VtEmulator {
       }
     }
   }
+
+  // Bold shows the base colours bright, as xterm, the Linux console and
+  // terminals of 8 colours do.
+  int shown_fg() const { return bold_ && fg_ >= 30 && fg_ <= 37 ? fg_ + 60 : fg_; }
 
   void erase(int from_column, int row, int to_column, int to_row) {
     for (int y = row; y <= to_row; ++y)
@@ -217,6 +252,7 @@ class VtEmulator {
   bool pending_wrap_ = false;
   int fg_ = 39;
   int bg_ = 49;
+  bool bold_ = false;
   State state_ = State::ground;
   std::string params_;
   char32_t code_point_ = 0;
@@ -225,6 +261,7 @@ class VtEmulator {
   int scrolls_ = 0;
   std::vector<std::string> unknown_;
   std::vector<std::string> private_sequences_;
+  std::vector<std::string> strings_;
 };
 
 }  // namespace testing_vt

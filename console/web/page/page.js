@@ -277,11 +277,14 @@ var page = (function () {
   // for this call's own and hand back a promise.
   function giveKey(key) {
     Module['stringToUTF8'](key.code, keyNameAddress, keyNameCapacity);
+    Module['stringToUTF8'](key.name || '', keyNameAddress + keyNameCapacity, keyNameCapacity);
     return Module['_progresija_key'](keyNameAddress, key.character, key.modifiers, key.locks) === 1;
   }
 
-  function press(code, character, modifiers, locks) {
-    var key = { code: code, character: character, modifiers: modifiers, locks: locks };
+  // `name` is KeyboardEvent.key where there is one: a modifier or latch key
+  // gives nothing, whatever its place.
+  function press(code, character, modifiers, locks, name) {
+    var key = { code: code, character: character, modifiers: modifiers, locks: locks, name: name };
     if (loading) {
       if (earlyKeys.length >= earlyKeysCapacity) return false;
       earlyKeys.push(key);
@@ -340,7 +343,8 @@ var page = (function () {
       return;
     }
     wakeAudioInThePause();
-    if (press(event.code, characterOf(event), modifiersOf(event), locksOf(event)) && !browserKeeps(event)) {
+    if (press(event.code, characterOf(event), modifiersOf(event), locksOf(event), event.key) &&
+        !browserKeeps(event)) {
       event.preventDefault();
     }
   }
@@ -399,7 +403,7 @@ var page = (function () {
   function giveEarlyKeys() {
     var keys = earlyKeys;
     earlyKeys = [];
-    keys.forEach(function (key) { press(key.code, key.character, key.modifiers, key.locks); });
+    keys.forEach(function (key) { press(key.code, key.character, key.modifiers, key.locks, key.name); });
   }
 
   return {

@@ -81,9 +81,9 @@ TEST_F(ConsoleTest, BackspaceAndEscCorrectTheLineButNotWhatStoodBeforeIt) {
 }
 
 TEST_F(ConsoleTest, LineInputTakesOnlyTypingAndShowsForeignLettersAsQuestionMarks) {
-  keyboard.type_text("\x1b[A1\tä\x1b[15~2\r");  // an arrow, a tab, a UTF-8 letter, F5
-  EXPECT_EQ(con.read_line(), "1?2\n");
-  EXPECT_EQ(row(1), "1?2");
+  keyboard.type_text("\x1b[A1\tä\x1b[15~2\r");  // an arrow, a tab (a blank), a UTF-8 letter, F5
+  EXPECT_EQ(con.read_line(), "1 ?2\n");
+  EXPECT_EQ(row(1), "1 ?2");
 }
 
 TEST_F(ConsoleTest, LongLinesWrapAndScroll) {

@@ -137,9 +137,20 @@ TEST(ProgramOnPty, EveryTerminatingSignalGivesTheTerminalBackAndEndsAsThatSignal
     vt.feed(program.output());
     EXPECT_TRUE(vt.unknown().empty());
     EXPECT_EQ(vt.cursor_column(), 1) << "the shell's prompt starts on a line of its own";
-    EXPECT_EQ(vt.cursor_row(), 25) << "below the program's screen";
+    // Ending by exit status, the program puts the prompt below the menu's
+    // last row of text; a handler of a fatal signal, which knows no screen,
+    // below the screen's last row.
+    const bool by_status = c.ending.exited;
+    const int prompt_row = by_status ? vt.cursor_row() : 25;
+    EXPECT_EQ(vt.cursor_row(), prompt_row);
+    if (by_status) {
+      EXPECT_EQ(vt.scrolls(), 0) << "every row of the menu in view";
+      EXPECT_LT(prompt_row, 25);
+      EXPECT_NE(vt.row_text(prompt_row - 1).find_first_not_of(' '), std::string::npos) << "right below the menu";
+      EXPECT_EQ(vt.row_text(1).find("Izvelieties formulu!"), 34u);
+    }
     vt.feed("$");
-    EXPECT_EQ(vt.cell(1, 25), (testing_vt::VtCell{U'$', 39, 49})) << "the shell writes in its own colours";
+    EXPECT_EQ(vt.cell(1, prompt_row), (testing_vt::VtCell{U'$', 39, 49})) << "the shell writes in its own colours";
   }
 }
 

@@ -334,10 +334,13 @@ TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
   }
   testing_vt::VtEmulator vt(80, 25);
   vt.feed(output());
-  EXPECT_EQ(vt.cursor_row(), 25);
+  // Below the last row that holds text: nothing scrolls out of view.
+  EXPECT_EQ(vt.cursor_row(), 2);
   EXPECT_EQ(vt.cursor_column(), 1);
-  EXPECT_EQ(vt.row_text(24).substr(0, 1), " ");
-  EXPECT_EQ(vt.cell(1, 25).bg, 49) << "the colours are the terminal's own again";
+  EXPECT_EQ(vt.scrolls(), 0);
+  EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
+  vt.feed("$");
+  EXPECT_EQ(vt.cell(1, 2).bg, 49) << "the colours are the terminal's own again";
 }
 
 TEST(TerminalSetUp, RefusesDescriptorsThatAreNotATerminal) {

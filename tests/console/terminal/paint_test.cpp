@@ -250,14 +250,12 @@ TEST(Renderer, ReleaseLeavesTheFrameAndPutsTheCursorBelowIt) {
     renderer.release(bytes);
     vt.feed(bytes);
     EXPECT_EQ(vt.cursor_column(), 1);
-    EXPECT_EQ(vt.cursor_row(), terminal_rows == 25 ? 25 : 26);
-    EXPECT_EQ(vt.scrolls(), terminal_rows == 25 ? 1 : 0);
-    // The frame is intact (scrolled up a row where there was no room).
-    const int title_row = terminal_rows == 25 ? 0 : 1;
-    if (title_row > 0) {
-      EXPECT_EQ(vt.row_text(title_row).substr(34, 20), "Izvelieties formulu!");
-    }
-    EXPECT_EQ(vt.row_text(title_row + 4).substr(2, 11), "Press A key");
+    // Where there is no row below the screen, the row below its last text.
+    EXPECT_EQ(vt.cursor_row(), terminal_rows == 25 ? 6 : 26);
+    EXPECT_EQ(vt.scrolls(), 0);
+    // The frame is intact, every row of it in view.
+    EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
+    EXPECT_EQ(vt.row_text(5).substr(2, 11), "Press A key");
   }
 }
 

@@ -71,3 +71,40 @@ TEST(BrowserKeys, KeysOnlyABrowserReportsGiveTheirCodes) {
 
 }  // namespace
 }  // namespace console::web
+
+namespace console::web {
+namespace {
+
+struct NamedKeyCase {
+  const char* name;
+  std::string_view code;
+  std::string_view key_value;  // KeyboardEvent.key
+  char32_t character;
+  int modifiers;
+  std::optional<key::Code> expected;
+};
+
+// A key that only changes what others do gives nothing, at whatever place
+// the layout puts it; a key that types goes on as before.
+const std::vector<NamedKeyCase> named_key_cases = {
+    {"the Latvian apostrophe layout's latch in Firefox", "Quote", "AltGraph", 0, 0, std::nullopt},
+    {"the Latvian apostrophe layout's latch in Chromium", "Quote", ".AltGraphLatch", 0, 0, std::nullopt},
+    {"the latch with AltGr reported held", "Quote", "AltGraph", 0, modifier_bit::alt_graph, std::nullopt},
+    {"AltGr at its own place", "AltRight", "AltGraph", 0, modifier_bit::alt_graph, std::nullopt},
+    {"Shift", "ShiftLeft", "Shift", 0, modifier_bit::shift, std::nullopt},
+    {"Caps Lock", "CapsLock", "CapsLock", 0, 0, std::nullopt},
+    {"the apostrophe typed at Quote", "Quote", "'", U'\'', 0, 0x2827},
+    {"a dead key at Quote still goes by its place", "Quote", "Dead", 0, 0, 0x2827},
+    {"a letter", "KeyA", "a", U'a', 0, key::a},
+    {"pasted text, which names no key", "", "", U'5', 0, 0x0635},
+};
+
+TEST(BrowserKeys, AModifierOrLatchKeyGivesNothingWhereverItIs) {
+  for (const NamedKeyCase& c : named_key_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hex(code_of_key(c.code, c.key_value, c.character, c.modifiers, 0)), hex(c.expected));
+  }
+}
+
+}  // namespace
+}  // namespace console::web

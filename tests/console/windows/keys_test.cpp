@@ -270,5 +270,23 @@ TEST(WindowsKeyEvent, EachKeyPressOfTheLayoutTableGivesItsCode) {
   }
 }
 
+// Wine gives a key whose character its own guess at the layout cannot
+// place a scan code from 0x60 up (French Shift-2, 7, 9 and 0, é, ö, the
+// Russian letters); Brazilian and Japanese keyboards have such keys too.
+// The character the key typed decides all the same.
+TEST(WindowsKeyEvent, ACharacterKeyWithAScanCodeBeyondThePcKeysGivesItsCode) {
+  constexpr std::uint16_t first_unplaced_scan = 0x60;
+  int checked = 0;
+  for (const layout_cases::Case& row : layout_cases::cases()) {
+    if (!keyboard::types_character(layout_cases::place_key(row)) || row.character.empty()) continue;
+    SCOPED_TRACE(layout_cases::describe(row));
+    KeyEvent event = event_of(row);
+    event.scan_code = static_cast<std::uint16_t>(first_unplaced_scan + checked % 0x20);
+    EXPECT_EQ(hex(KeyTranslator().code_of(event)), hex(row.code));
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+}
+
 }  // namespace
 }  // namespace console::windows
