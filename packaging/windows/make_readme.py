@@ -35,6 +35,8 @@ WINDOWS_WORDS = [
     (re.compile(r" ?The cases every edition's keys are checked against.*?\.cpp\"?\."), ""),
     (re.compile(r"the frame is the 80 by 25 screen"), "between two rules of dashes is the 80 by 25 screen"),
     (re.compile(r"\(é, ā, ф\)"), "(an accented or a Cyrillic letter)"),
+    (re.compile(r" In a terminal that is its default foreground.*?at most 250 ms\."), ""),
+    (re.compile(r"Where nothing is told \(the Linux console[^)]*\), and where the colour"), "Where the colour"),
 ]
 
 # Characters beyond ASCII that the README may use, as Notepad's oldest
