@@ -11,11 +11,12 @@
 #include "console/core/backend.hpp"
 #include "console/core/exit_status.hpp"
 
-namespace console {
+namespace console::headless {
 
 // A console end for tests: keys come from a script, the clock is virtual
 // (waits advance it instead of sleeping), tones and delays are recorded and
-// every screen shown while waiting for a key is kept.
+// every screen shown while waiting for a key is kept. The window always
+// has room for the screen.
 class HeadlessBackend final : public Backend {
  public:
   using Millis = std::chrono::milliseconds;
@@ -34,21 +35,25 @@ class HeadlessBackend final : public Backend {
   // Scripts the keys a terminal's bytes decode to ("1 5 9\r", "\x1b").
   void type_text(std::string_view bytes);
 
-  Millis now() const { return now_; }
+  // The virtual time since the start.
+  Millis elapsed() const { return now_; }
   const std::vector<Tone>& tones() const { return tones_; }
   const std::vector<Millis>& delays() const { return delays_; }
   // The screens shown while the program waited for a key, oldest first.
   const std::vector<Screen>& frames() const { return frames_; }
   bool script_done() const { return script_.empty(); }
 
-  // Polls record no frame: frames are the screens the program waited on.
-  void poll_keys(const Screen& screen, KeyBuffer& keys) override;
-  // With the script used up this is the end of input: it throws Quit with
-  // the status of a console that went away.
-  void wait_for_key(const Screen& screen, KeyBuffer& keys) override;
-  void sleep_for(const Screen& screen, KeyBuffer& keys, Millis duration) override;
-  void sound(unsigned hz) override;
-  void nosound() override;
+  bool screen_fits() override { return true; }
+  void present(const Screen& screen, bool) override { shown_ = &screen; }
+  void show_notice() override {}
+  // A look records nothing; a wait until a deadline is a delay, recorded;
+  // a wait for a key records the screen shown as a frame, and with the
+  // script used up it is the end of input: it throws Quit with the status
+  // of a console that went away.
+  Woken wait(Clock::time_point deadline, KeyBuffer& keys) override;
+  Clock::time_point now() const override { return Clock::time_point{} + now_; }
+  void start_tone(unsigned hz, std::optional<Millis> duration) override;
+  void stop_tone() override;
   void finish(const Screen& screen) override;
 
   // The screen that finish() was given, if it was called.
@@ -63,8 +68,13 @@ class HeadlessBackend final : public Backend {
   std::vector<Millis> delays_;
   std::vector<Screen> frames_;
   std::optional<Screen> final_screen_;
+  const Screen* shown_ = nullptr;
   bool sounding_ = false;
   Tone tone_;
 };
 
-}  // namespace console
+}  // namespace console::headless
+
+namespace console {
+using headless::HeadlessBackend;
+}

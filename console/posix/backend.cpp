@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
 
 #include "console/core/exit_status.hpp"
 #include "console/posix/terminfo.hpp"
@@ -49,9 +51,11 @@ Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(rende
   decoder_.expect_answer(Clock::now() + answer_wait);
 }
 
+static_assert(std::is_same_v<Tty::Clock, Backend::Clock>);
+
 Terminal::~Terminal() {
   if (finished_) return;
-  nosound();
+  stop_tone();
   swallow_outstanding_answers();
   renderer_.release(output_);
   give_back();
@@ -82,7 +86,7 @@ void Terminal::record_undo() {
 }
 
 void Terminal::suspend() {
-  nosound();
+  stop_tone();
   renderer_.release(output_);
   give_back();
   tty_.stop();
@@ -93,18 +97,21 @@ void Terminal::suspend() {
   handle_events(resumed);
 }
 
-void Terminal::present(const Screen& screen) {
-  shown_ = &screen;
+void Terminal::present(const Screen& screen, bool whole) {
+  if (whole) renderer_.invalidate();
   renderer_.render(screen, size_, output_);
   flush();
 }
 
-// The tone asked for since the last frame, now that the frame is shown:
-// the speaker, the Linux console's bell tuned to it and lasting
-// `duration`, or else the terminal's bell.
-void Terminal::start_tone(std::optional<std::chrono::milliseconds> duration) {
-  const unsigned hz = tone_hz_;
-  tone_hz_ = 0;
+void Terminal::show_notice() {
+  renderer_.show_notice(size_, output_);
+  flush();
+}
+
+// The tone, now that the frame it follows is shown: the speaker, the Linux
+// console's bell tuned to it and lasting `duration`, or else the
+// terminal's bell.
+void Terminal::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
   if (hz == 0 || tty_.start_speaker(hz)) return;
   if (tty_.on_linux_console() && duration) {
     output_ += terminal::ansi::bell_pitch;
@@ -119,12 +126,6 @@ void Terminal::start_tone(std::optional<std::chrono::milliseconds> duration) {
     output_ += terminal::ansi::bell;
   }
   flush();
-}
-
-// While the notice for a too small terminal shows, nothing goes on: keys
-// are collected, and a resize that makes room shows the screen again.
-void Terminal::wait_until_shown(KeyBuffer& keys) {
-  while (!screen_shown()) wait_once(keys, Clock::time_point::max());
 }
 
 void Terminal::flush() {
@@ -169,50 +170,14 @@ void Terminal::interrupt() {
   if (quit_status_ == 0) quit_status_ = exit_status::interrupted;
 }
 
-void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
-  // What was written shows before the keyboard is looked at, even when keys
-  // typed ahead mean the program never waits.
-  present(screen);
-  wait_until_shown(keys);
-  start_tone(std::nullopt);
-  // With keys waiting, what the peek finds is the first of them whatever
-  // came since: the terminal is asked only when none waits or a signal is
-  // noted, and keys typed meanwhile are read, in their order, by the next
-  // look or wait. A Ctrl-C read while the frame was written ends it here.
-  quit_if_asked();
-  if (keys.empty() || tty_.signal_pending()) wait_once(keys, Clock::now());
-  wait_until_shown(keys);
-}
-
-void Terminal::wait_for_key(const Screen& screen, KeyBuffer& keys) {
-  present(screen);
-  wait_until_shown(keys);
-  start_tone(std::nullopt);
-  while (keys.empty() || !screen_shown()) wait_once(keys, Clock::time_point::max());
-}
-
-void Terminal::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
-  present(screen);
-  wait_until_shown(keys);
-  start_tone(duration);
-  const auto end = Clock::now() + duration;
-  while (Clock::now() < end) wait_once(keys, end);
-  wait_until_shown(keys);
-}
-
-void Terminal::sound(unsigned hz) {
-  nosound();
-  tone_hz_ = hz;
-}
-
-void Terminal::nosound() {
-  tty_.stop_speaker();
-  tone_hz_ = 0;
+Backend::Woken Terminal::wait(Clock::time_point deadline, KeyBuffer& keys) {
+  wait_once(keys, deadline == look_only ? Clock::now() : deadline);
+  return {.repaint = std::exchange(repaint_, false)};
 }
 
 void Terminal::finish(const Screen& screen) {
   if (finished_) return;
-  nosound();
+  stop_tone();
   if (quit_status_ != exit_status::console_lost) renderer_.render(screen, size_, output_);
   flush();
   swallow_outstanding_answers();
@@ -255,14 +220,11 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
   for (const terminal::Decoded& item : handling_) {
     switch (item.kind) {
       case terminal::Decoded::Kind::key:
-        if (item.value == key::ctrl_c) {
-          interrupt();
-          quit_if_asked();
-        }
         if (item.value == key::ctrl_z)
           suspend();
         else
           keys.push_back(item.value);
+        if (keys.interrupted()) return;  // the program ends: what follows is not handled
         break;
       case terminal::Decoded::Kind::kitty_flags:
         if (!kitty_enabled_) {
@@ -289,7 +251,7 @@ void Terminal::handle_events(const Tty::Events& events) {
   if (events.resized || events.resumed) {
     update_size();
     renderer_.invalidate();
-    if (shown_) present(*shown_);
+    repaint_ = true;
   }
 }
 

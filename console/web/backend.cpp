@@ -7,9 +7,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -31,61 +31,46 @@ namespace console::web {
 namespace {
 
 // Keys that arrived from the page since the program last looked at the
-// keyboard. It holds as many as the keyboard buffer they go on to, which
-// has the say on what is dropped; beyond that (never reached by typing)
-// keys are dropped here.
-class ArrivedKeys {
- public:
-  static constexpr std::size_t capacity = KeyBuffer::capacity;
-
-  void add(key::Code code) {
-    if (codes_.size() < capacity) codes_.push_back(code);
-  }
-  void move_to(KeyBuffer& keys) {
-    keys.append(codes_.begin(), codes_.end());
-    codes_.clear();
-  }
-  bool empty() const { return codes_.empty(); }
-  void clear() { codes_.clear(); }
-
- private:
-  std::deque<key::Code> codes_;
-};
-
-ArrivedKeys arrived_keys;
+// keyboard. It holds as many as the keyboard buffer they go on to, and drops
+// keys as that one does.
+KeyBuffer arrived_keys;
 
 class Page final : public Backend {
  public:
-  Page() { arrived_keys.clear(); }
-
-  void poll_keys(const Screen& screen, KeyBuffer& keys) override {
-    present(screen);
-    arrived_keys.move_to(keys);
+  Page() {
+    arrived_keys.clear();
+    arrived_keys.take_interrupt();
+    arrived_keys.take_overflow();
   }
 
-  void wait_for_key(const Screen& screen, KeyBuffer& keys) override {
-    present(screen);
-    while (arrived_keys.empty()) page_next_key();
-    arrived_keys.move_to(keys);
+  // The page scales the screen to its window: it always fits.
+  bool screen_fits() override { return true; }
+  void present(const Screen& screen, bool) override { paint(screen); }
+  void show_notice() override {}
+
+  Woken wait(Clock::time_point deadline, KeyBuffer& keys) override {
+    arrived_keys.keep_keys_that_act(keys.keys_that_act());
+    if (deadline == Clock::time_point::max()) {
+      while (arrived_keys.empty() && !arrived_keys.interrupted()) page_next_key();
+    } else if (deadline != look_only) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      emscripten_sleep(static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    }
+    keys.take_all_from(arrived_keys);
+    return {};
   }
 
-  void sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) override {
-    present(screen);
-    emscripten_sleep(static_cast<unsigned>(duration.count()));
-    arrived_keys.move_to(keys);
-  }
-
-  void sound(unsigned hz) override { page_sound(static_cast<int>(hz)); }
-  void nosound() override { page_nosound(); }
+  void start_tone(unsigned hz, std::optional<std::chrono::milliseconds>) override { page_sound(static_cast<int>(hz)); }
+  void stop_tone() override { page_nosound(); }
 
   void finish(const Screen& screen) override {
     page_nosound();
-    present(screen);
+    paint(screen);
     page_show_ended();
   }
 
  private:
-  void present(const Screen& screen) {
+  void paint(const Screen& screen) {
     const Rect changed = frame_.paint(screen);
     if (!changed.empty()) {
       page_paint(frame_.rgba(), changed.x, changed.y, changed.width, changed.height);
@@ -124,7 +109,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int charact
   const std::optional<console::key::Code> pc_code =
       console::web::code_of_key(code, static_cast<char32_t>(character), modifiers, locks);
   if (!pc_code) return 0;
-  console::web::arrived_keys.add(*pc_code);
+  console::web::arrived_keys.push_back(*pc_code);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "console/core/wait_loop.hpp"
 #include "console/posix/backend.hpp"
 #include "tests/support/pty.hpp"
 #include "tests/support/vt_emulator.hpp"
@@ -49,6 +50,7 @@ TEST_F(PseudoTerminal, TakesRawModeAndGivesBackExactlyTheModesItFound) {
   const termios before = modes();
   {
     Terminal terminal(slave, slave);
+    WaitLoop loop(terminal);
     const termios during = modes();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
@@ -59,10 +61,11 @@ TEST_F(PseudoTerminal, TakesRawModeAndGivesBackExactlyTheModesItFound) {
 
 TEST_F(PseudoTerminal, FirstFrameAsksAboutTheKeyboardAndShowsTheScreen) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
   type("x");
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   testing_vt::VtEmulator vt(80, 25);
   vt.feed(output());
   EXPECT_TRUE(vt.unknown().empty());
@@ -76,20 +79,22 @@ TEST_F(PseudoTerminal, FirstFrameAsksAboutTheKeyboardAndShowsTheScreen) {
 
 TEST_F(PseudoTerminal, DecodesWhatTheTerminalSendsIntoKeysInOrder) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
   type("a\x1b[AE\x7f");
-  terminal.wait_for_key(screen, keys);
-  while (keys.size() < 4) terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
+  while (keys.size() < 4) loop.wait_for_key(screen, keys);
   EXPECT_EQ(keys, (KeyBuffer{key::a, 0x4800, 0x1245, key::backspace}));
 }
 
 TEST_F(PseudoTerminal, ALoneEscBecomesTheEscKeyAfterAShortWait) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
   type("\x1b");
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   EXPECT_EQ(keys, KeyBuffer{key::esc});
 }
 
@@ -97,15 +102,16 @@ TEST_F(PseudoTerminal, ALoneEscBecomesTheEscKeyAfterAShortWait) {
 // keyboard shows what was written: a screen is never skipped.
 TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   Screen screen = some_screen();
   KeyBuffer keys;
   type("ab");
   usleep(20000);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   EXPECT_EQ(keys, (KeyBuffer{key::a, key::b}));
   screen.gotoxy(1, 3);
   screen.write_stream("next screen");
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   testing_vt::VtEmulator vt(80, 25);
   vt.feed(output());
   EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
@@ -130,14 +136,15 @@ void type_and_let_arrive(const testing_pty::Pty& pty, std::string_view bytes) {
 struct AnsweredTerminal {
   testing_pty::Pty pty;
   Terminal terminal{pty.slave(), pty.slave()};
+  WaitLoop loop{terminal};
   KeyBuffer keys;
   const Screen screen = some_screen();
 
   AnsweredTerminal() {
     type_and_let_arrive(pty, testing_pty::startup_answer(testing_pty::Answering::plain));
-    terminal.poll_keys(screen, keys);
+    loop.poll_keys(screen, keys);
   }
-  void look() { terminal.poll_keys(screen, keys); }
+  void look() { loop.poll_keys(screen, keys); }
 };
 
 // A key typed between the key loop's two peeks is the second one's, and a
@@ -216,14 +223,15 @@ TEST(Looks, KeysTypedBehindAWaitingKeyFollowIt) {
 // A resize between two looks is shown by the second.
 TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
-  terminal.poll_keys(screen, keys);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   output();
   resize(100, 40);
   raise(SIGWINCH);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   testing_vt::VtEmulator vt(100, 40);
   vt.feed("old content everywhere");
   vt.feed(output());
@@ -233,12 +241,13 @@ TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
 
 TEST_F(PseudoTerminal, KeysTypedDuringADelayAreKept) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
-  terminal.sound(1000);
+  loop.sound(1000);
   type("b");
-  terminal.sleep_for(screen, keys, std::chrono::milliseconds(30));
-  terminal.nosound();
+  loop.sleep_for(screen, keys, std::chrono::milliseconds(30));
+  loop.nosound();
   EXPECT_EQ(keys, KeyBuffer{key::b});
   EXPECT_NE(output().find('\a'), std::string::npos) << "off the Linux console the tone is the bell";
 }
@@ -262,10 +271,11 @@ TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
     answer_query();
     {
       Terminal terminal(slave, slave);
+      WaitLoop loop(terminal);
       KeyBuffer keys;
       c.cause(*this);
       try {
-        terminal.wait_for_key(Screen(), keys);
+        loop.wait_for_key(Screen(), keys);
         ADD_FAILURE() << "the wait went on";
       } catch (const Quit& quit) {
         EXPECT_EQ(quit.status, c.status);
@@ -278,10 +288,11 @@ TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
 
 TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   KeyBuffer keys;
   pty.close_master();
   try {
-    terminal.wait_for_key(Screen(), keys);
+    loop.wait_for_key(Screen(), keys);
     ADD_FAILURE() << "the wait went on";
   } catch (const Quit& quit) {
     EXPECT_EQ(quit.status, 129);
@@ -291,9 +302,10 @@ TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
 TEST_F(PseudoTerminal, TheKittyKeyboardProtocolIsSwitchedOnWhenAnsweredAndOffAtTheEnd) {
   {
     Terminal terminal(slave, slave);
+    WaitLoop loop(terminal);
     KeyBuffer keys;
     type("\x1b[?0u\x1b[27u");
-    terminal.wait_for_key(Screen(), keys);
+    loop.wait_for_key(Screen(), keys);
     EXPECT_EQ(keys, KeyBuffer{key::esc}) << "an Esc in the kitty form is known at once";
     const std::string during = output();
     EXPECT_NE(during.find("\x1b[>1u"), std::string::npos);
@@ -304,16 +316,17 @@ TEST_F(PseudoTerminal, TheKittyKeyboardProtocolIsSwitchedOnWhenAnsweredAndOffAtT
 
 TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
   Terminal terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
   type("x");
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   output();
   resize(100, 40);
   raise(SIGWINCH);
   type("y");
   keys.clear();
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   testing_vt::VtEmulator vt(100, 40);
   vt.feed("old content everywhere");
   vt.feed(output());
@@ -330,6 +343,7 @@ TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
 TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
   {
     Terminal terminal(slave, slave);
+    WaitLoop loop(terminal);
     terminal.finish(some_screen());
   }
   testing_vt::VtEmulator vt(80, 25);
