@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace console {
 
 ScreenOutBuf::int_type ScreenOutBuf::overflow(int_type ch) {

@@ -25,7 +25,6 @@ void HeadlessBackend::type_text(std::string_view bytes) {
     if (item.kind == terminal::Decoded::Kind::key) type(item.value);
 }
 
-
 void HeadlessBackend::take_due_keys(KeyBuffer& keys) {
   while (!script_.empty() && script_.front().first <= now_) {
     keys.push_back(script_.front().second);

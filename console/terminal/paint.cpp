@@ -121,21 +121,24 @@ void Renderer::render(const Screen& screen, ConsoleSize size, std::string& out) 
     size_ = size;
     return;
   }
-  // The terminal shows the last frame, so a row the same as there needs
-  // nothing: most frames (every look at the keyboard) change no row.
+  // Most frames (every look at the keyboard) follow no write: where the
+  // terminal shows the cells of the screen's mark, only the cursor may
+  // have moved, and a row whose cells it shows needs nothing.
   const bool shows_last_frame = state_ == State::screen && size == size_;
   size_ = size;
+  if (shows_last_frame && screen.cells_mark() == shown_mark_) {
+    move_to(screen.cursor_column(), screen.cursor_row(), out);
+    return;
+  }
   if (!shows_last_frame) repaint_from_blank(screen, out);
   std::optional<int> tail;  // found once a row needs it
-  bool changed = !shows_last_frame;
   for (int row = 1; row <= rows; ++row) {
-    if (shows_last_frame && last_frame_.same_row(screen, row)) continue;
-    changed = true;
+    if (shows_last_frame && shown_.shows_row(screen, row)) continue;
     if (!tail) tail = blank_tail_start(screen);
     if (update_row(screen, row, *tail, out) == RowUpdate::erased_to_end) break;
   }
   move_to(screen.cursor_column(), screen.cursor_row(), out);
-  if (changed) last_frame_ = screen;
+  shown_mark_ = screen.cells_mark();
 }
 
 void Renderer::release(std::string& out) {

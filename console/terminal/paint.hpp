@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/core/notice.hpp"
@@ -66,7 +67,7 @@ class Renderer {
 
   RendererOptions options_;
   ShownCells shown_{ShownCells::Likeness::by_look};
-  Screen last_frame_;  // the screen the terminal shows, while state_ is screen
+  std::uint64_t shown_mark_ = 0;  // the screen's cells_mark() the terminal shows, while state_ is screen
   State state_ = State::unknown;
   ConsoleSize size_;
   int outside_bg_ = 0;  // the background beyond the 80x25 screen

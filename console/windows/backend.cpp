@@ -287,7 +287,7 @@ Backend::Woken WindowsConsole::wait(Clock::time_point deadline, KeyBuffer& keys)
 
 void WindowsConsole::finish(const Screen& screen) {
   if (finished_) return;
-  nosound();
+  stop_tone();
   if (taken_ && !lost_) {
     const bool fits = screen_fits();
     if (fits) present(screen, false);

@@ -24,8 +24,8 @@ const HeadlessBackend::Tone beep_at(milliseconds start) { return {1000, start, m
 class WatchedKeyboard final : public testing_support::ForwardingBackend {
  public:
   HeadlessBackend script;
-  int polls = 0;  // looks at the keyboard without waiting
-  int waits = 0;  // waits for a key
+  int polls = 0;             // looks at the keyboard without waiting
+  int waits = 0;             // waits for a key
   int slip_in_on_poll = -1;  // the poll (counted from 1) before which Esc arrives
 
   WatchedKeyboard() : ForwardingBackend(script) {}
@@ -199,9 +199,10 @@ TEST(TypeAhead, OnlyARunOfMoreThanFifteenBeepsAheadOfAKeyThatActsLosesItsOldest)
     EXPECT_EQ(run_program(con), 0) << "the Esc is never dropped";
     EXPECT_EQ(keyboard.tones().size(), c.beeps);
     EXPECT_TRUE(keyboard.script_done());
-    if (c.typed.find('e') != std::string::npos)
+    if (c.typed.find('e') != std::string::npos) {
       EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{console::light_blue, console::black}))
           << "the e was acted on";
+    }
   }
 }
 
@@ -221,8 +222,9 @@ TEST(TypeAhead, AFullKeyboardBufferNeverDropsAKeyThatActs) {
                                    key::Code{0x0A39}, key::enter, key::esc})
         keyboard.type(code, milliseconds(600'000));
     EXPECT_EQ(run_program(con), 0) << "the Esc came through";
-    if (last == key::a)
+    if (last == key::a) {
       EXPECT_EQ(con.screen().row_text(1).substr(0, 45), "          Formula -  Sn = ( A1 + An ) : 2 * n");
+    }
     // One bell for the keys dropped, then the 15 kept of the run.
     EXPECT_EQ(keyboard.tones().size(), 1u + 15u + (last == key::a ? 1u : 0u));
   }
