@@ -8,11 +8,15 @@ namespace console {
 
 void WaitLoop::poll_keys(const Screen& screen, KeyBuffer& keys) {
   show_frame(screen, keys, std::nullopt);
-  if (keys.empty() || backend_.attention_pending()) wait_once(screen, keys, Backend::look_only);
+  // A sleep ends with a look at what came; the first look after it, with
+  // only the program's own steps between, would be the same look again.
+  const bool just_looked = std::exchange(sleep_just_looked_, false);
+  if ((keys.empty() && !just_looked) || backend_.attention_pending()) wait_once(screen, keys, Backend::look_only);
   hold_while_notice(screen, keys);
 }
 
 void WaitLoop::wait_for_key(const Screen& screen, KeyBuffer& keys) {
+  sleep_just_looked_ = false;
   show_frame(screen, keys, std::nullopt);
   while (keys.empty() || shown_ == Shown::notice) wait_once(screen, keys, Clock::time_point::max());
 }
@@ -24,6 +28,7 @@ void WaitLoop::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::mil
     wait_once(screen, keys, end);
   } while (backend_.now() < end);
   hold_while_notice(screen, keys);
+  sleep_just_looked_ = true;
 }
 
 void WaitLoop::sound(unsigned hz) {

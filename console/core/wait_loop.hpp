@@ -30,7 +30,8 @@ class WaitLoop {
   // without waiting. While `keys` holds some, the backend is asked only when
   // it has something pending: what arrived behind them is added, in its
   // order, by the next look or wait, and the first key, which a peek finds,
-  // is the same either way.
+  // is the same either way. Right after a sleep, which ended with a look,
+  // the backend is not asked again either.
   void poll_keys(const Screen& screen, KeyBuffer& keys);
   // Shows `screen`, then waits until `keys` holds at least one key.
   void wait_for_key(const Screen& screen, KeyBuffer& keys);
@@ -57,6 +58,7 @@ class WaitLoop {
   Shown shown_ = Shown::nothing;
   unsigned tone_waiting_ = 0;  // to start once the next frame shows
   bool sounding_ = false;
+  bool sleep_just_looked_ = false;  // the last wait was a sleep's, which ends with a look
 };
 
 }  // namespace console
