@@ -67,7 +67,7 @@ class HurriedTerminal final : public console::Backend {
   void finish(const console::Screen& screen) override { terminal_.finish(screen); }
 
  private:
-  console::posix::Terminal terminal_;
+  console::posix::TerminalBackend terminal_;
   Clock::duration skipped_{0};
 };
 

@@ -14,7 +14,7 @@
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() { return std::make_unique<posix::Terminal>(STDIN_FILENO, STDOUT_FILENO); }
+std::unique_ptr<Backend> open_backend() { return std::make_unique<posix::TerminalBackend>(STDIN_FILENO, STDOUT_FILENO); }
 
 namespace posix {
 
@@ -43,7 +43,7 @@ terminal::RendererOptions renderer_options_for(int output) {
 
 }  // namespace
 
-Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
+TerminalBackend::TerminalBackend(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
   update_size();
   take_over();
   output_ += terminal::ansi::query_keyboard_protocol;  // goes out with the first frame
@@ -53,7 +53,7 @@ Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(rende
 
 static_assert(std::is_same_v<Tty::Clock, Backend::Clock>);
 
-Terminal::~Terminal() {
+TerminalBackend::~TerminalBackend() {
   if (finished_) return;
   stop_tone();
   swallow_outstanding_answers();
@@ -61,13 +61,13 @@ Terminal::~Terminal() {
   give_back();
 }
 
-void Terminal::take_over() {
+void TerminalBackend::take_over() {
   tty_.take_modes();
   if (kitty_enabled_) output_ += terminal::ansi::push_kitty_keys;
   record_undo();
 }
 
-void Terminal::give_back() {
+void TerminalBackend::give_back() {
   if (!tty_.modes_taken()) return;
   if (kitty_enabled_) output_ += terminal::ansi::pop_kitty_keys;
   flush();
@@ -76,7 +76,7 @@ void Terminal::give_back() {
 
 // Keeps a copy of what undoes the terminal's current state where a fatal
 // signal's handler can reach it without allocating.
-void Terminal::record_undo() {
+void TerminalBackend::record_undo() {
   std::string undo(terminal::ansi::reset_colours);
   if (kitty_enabled_) undo += terminal::ansi::pop_kitty_keys;
   // The cursor on the row below the screen, as at a normal end.
@@ -85,7 +85,7 @@ void Terminal::record_undo() {
   tty_.set_fatal_undo(undo);
 }
 
-void Terminal::suspend() {
+void TerminalBackend::suspend() {
   stop_tone();
   renderer_.release(output_);
   give_back();
@@ -97,13 +97,13 @@ void Terminal::suspend() {
   handle_events(resumed);
 }
 
-void Terminal::present(const Screen& screen, bool whole) {
+void TerminalBackend::present(const Screen& screen, bool whole) {
   if (whole) renderer_.invalidate();
   renderer_.render(screen, size_, output_);
   flush();
 }
 
-void Terminal::show_notice() {
+void TerminalBackend::show_notice() {
   renderer_.show_notice(size_, output_);
   flush();
 }
@@ -111,7 +111,7 @@ void Terminal::show_notice() {
 // The tone, now that the frame it follows is shown: the speaker, the Linux
 // console's bell tuned to it and lasting `duration`, or else the
 // terminal's bell.
-void Terminal::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
+void TerminalBackend::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
   if (hz == 0 || tty_.start_speaker(hz)) return;
   if (tty_.on_linux_console() && duration) {
     output_ += terminal::ansi::bell_pitch;
@@ -128,7 +128,7 @@ void Terminal::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> 
   flush();
 }
 
-void Terminal::flush() {
+void TerminalBackend::flush() {
   std::string_view rest = output_;
   Tty::Written written = Tty::Written::stopped;
   while (written == Tty::Written::stopped) {
@@ -142,7 +142,7 @@ void Terminal::flush() {
 // Once the program is ending nothing waits for the terminal to take more.
 // Until then input is read while the terminal takes no output, as long as
 // what it brings can be kept.
-Tty::WhenFull Terminal::when_full() const {
+Tty::WhenFull TerminalBackend::when_full() const {
   if (quit_status_ != 0) return Tty::WhenFull::drop;
   return decoded_.size() < KeyBuffer::capacity ? Tty::WhenFull::wait_unless_input : Tty::WhenFull::wait;
 }
@@ -150,7 +150,7 @@ Tty::WhenFull Terminal::when_full() const {
 // Input that arrives while the terminal takes no output is read all the
 // same, so that a Ctrl-C typed then ends the program at once; the rest of
 // it is handled where the program next waits.
-void Terminal::read_while_writing() {
+void TerminalBackend::read_while_writing() {
   char bytes[read_chunk];
   const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
   if (!count) {
@@ -166,16 +166,16 @@ void Terminal::read_while_writing() {
 }
 
 // Ctrl-C: the program ends as by SIGINT.
-void Terminal::interrupt() {
+void TerminalBackend::interrupt() {
   if (quit_status_ == 0) quit_status_ = exit_status::interrupted;
 }
 
-Backend::Woken Terminal::wait(Clock::time_point deadline, KeyBuffer& keys) {
+Backend::Woken TerminalBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
   wait_once(keys, deadline == look_only ? Clock::now() : deadline);
   return {.repaint = std::exchange(repaint_, false)};
 }
 
-void Terminal::finish(const Screen& screen) {
+void TerminalBackend::finish(const Screen& screen) {
   if (finished_) return;
   stop_tone();
   if (quit_status_ != exit_status::console_lost) renderer_.render(screen, size_, output_);
@@ -186,11 +186,11 @@ void Terminal::finish(const Screen& screen) {
   finished_ = true;
 }
 
-void Terminal::quit_if_asked() const {
+void TerminalBackend::quit_if_asked() const {
   if (quit_status_ != 0) throw Quit{quit_status_};
 }
 
-void Terminal::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
+void TerminalBackend::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
   quit_if_asked();
   const auto pending = decoder_.deadline();
   if (pending && *pending < deadline) deadline = *pending;
@@ -202,7 +202,7 @@ void Terminal::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
   quit_if_asked();
 }
 
-void Terminal::read_input(KeyBuffer& keys) {
+void TerminalBackend::read_input(KeyBuffer& keys) {
   char bytes[read_chunk];
   const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
   if (!count) lost();
@@ -211,7 +211,7 @@ void Terminal::read_input(KeyBuffer& keys) {
   handle_decoded(keys);
 }
 
-void Terminal::handle_decoded(KeyBuffer& keys) {
+void TerminalBackend::handle_decoded(KeyBuffer& keys) {
   // What is handled here may bring more (a write that waits reads meanwhile),
   // which goes to decoded_ for the next time. The two buffers trade places
   // and keep their room, so reading allocates nothing once they have it.
@@ -240,7 +240,7 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
   }
 }
 
-void Terminal::handle_events(const Tty::Events& events) {
+void TerminalBackend::handle_events(const Tty::Events& events) {
   if (events.lost) lost();
   if (events.terminate != 0) {
     quit_status_ = exit_status::signalled_base + events.terminate;
@@ -255,7 +255,7 @@ void Terminal::handle_events(const Tty::Events& events) {
   }
 }
 
-void Terminal::swallow_outstanding_answers() {
+void TerminalBackend::swallow_outstanding_answers() {
   // An answer still on its way would otherwise land in the shell's input.
   // Keys typed meanwhile go with it: the program has ended.
   while (tty_.modes_taken() && quit_status_ != exit_status::console_lost) {
@@ -270,12 +270,12 @@ void Terminal::swallow_outstanding_answers() {
   }
 }
 
-void Terminal::lost() {
+void TerminalBackend::lost() {
   quit_status_ = exit_status::console_lost;
   throw Quit{quit_status_};
 }
 
-void Terminal::update_size() {
+void TerminalBackend::update_size() {
   const ConsoleSize size = tty_.size();
   if (size.columns > 0 && size.rows > 0) size_ = size;
 }

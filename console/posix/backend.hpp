@@ -25,16 +25,16 @@ namespace console::posix {
 // suspends with the terminal given back, and SIGINT, SIGTERM, SIGHUP or a
 // vanished terminal end the program by Quit. A Ctrl-C read while the
 // terminal takes no output ends the write, and the program with it.
-class Terminal final : public Backend {
+class TerminalBackend final : public Backend {
  public:
   // Takes over the terminal: `input` and `output` must be descriptors of
   // one terminal that can position the cursor. Throws NoConsole when they
   // are not.
-  Terminal(int input, int output);
+  TerminalBackend(int input, int output);
   // Gives the terminal back as it was found, if finish() has not.
-  ~Terminal() override;
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   bool screen_fits() override { return fits_screen(size_); }
   void present(const Screen& screen, bool whole) override;

@@ -1,9 +1,4 @@
-// The console in a browser page: the screen painted into a canvas and
-// mirrored as text, keys from the page's keyboard events, the tone through
-// Web Audio. The program's waits become waits of the page: the program's
-// stack is put aside (Asyncify) while the page runs its events, so nothing
-// runs between keys but the cursor's blink.
-#include "console/core/backend.hpp"
+#include "console/web/backend.hpp"
 
 #include <emscripten.h>
 
@@ -35,61 +30,55 @@ namespace {
 // keys as that one does.
 KeyBuffer arrived_keys;
 
-class Page final : public Backend {
- public:
-  Page() {
-    arrived_keys.clear();
-    arrived_keys.take_interrupt();
-    arrived_keys.take_overflow();
-  }
-
-  // The page scales the screen to its window: it always fits.
-  bool screen_fits() override { return true; }
-  void present(const Screen& screen, bool) override { paint(screen); }
-  void show_notice() override {}
-
-  Woken wait(Clock::time_point deadline, KeyBuffer& keys) override {
-    arrived_keys.keep_keys_that_act(keys.keys_that_act());
-    if (deadline == Clock::time_point::max()) {
-      while (arrived_keys.empty() && !arrived_keys.interrupted()) page_next_key();
-    } else if (deadline != look_only) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      emscripten_sleep(static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-    }
-    keys.take_all_from(arrived_keys);
-    return {};
-  }
-
-  void start_tone(unsigned hz, std::optional<std::chrono::milliseconds>) override { page_sound(static_cast<int>(hz)); }
-  void stop_tone() override { page_nosound(); }
-
-  void finish(const Screen& screen) override {
-    page_nosound();
-    paint(screen);
-    page_show_ended();
-  }
-
- private:
-  void paint(const Screen& screen) {
-    const Rect changed = frame_.paint(screen);
-    if (!changed.empty()) {
-      page_paint(frame_.rgba(), changed.x, changed.y, changed.width, changed.height);
-      mirror_rows(screen, changed);
-    }
-    page_set_cursor(screen.cursor_column(), screen.cursor_row(), cursor_rgb(screen));
-  }
-
-  // The text of each changed row, for the page's text mirror.
-  void mirror_rows(const Screen& screen, const Rect& changed) {
-    const int first = changed.y / glyph_height + 1;
-    const int last = (changed.y + changed.height) / glyph_height;
-    for (int row = first; row <= last; ++row) page_set_line(row, row_text_utf8(screen, row).c_str());
-  }
-
-  Frame frame_;
-};
-
 }  // namespace
+
+PageBackend::PageBackend() {
+  arrived_keys.clear();
+  arrived_keys.take_interrupt();
+  arrived_keys.take_overflow();
+}
+
+void PageBackend::present(const Screen& screen, bool) { paint(screen); }
+
+Backend::Woken PageBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
+  arrived_keys.keep_keys_that_act(keys.keys_that_act());
+  if (deadline == Clock::time_point::max()) {
+    while (arrived_keys.empty() && !arrived_keys.interrupted()) page_next_key();
+  } else if (deadline != look_only) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    emscripten_sleep(static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+  }
+  keys.take_all_from(arrived_keys);
+  return {};
+}
+
+void PageBackend::start_tone(unsigned hz, std::optional<std::chrono::milliseconds>) {
+  page_sound(static_cast<int>(hz));
+}
+
+void PageBackend::stop_tone() { page_nosound(); }
+
+void PageBackend::finish(const Screen& screen) {
+  page_nosound();
+  paint(screen);
+  page_show_ended();
+}
+
+void PageBackend::paint(const Screen& screen) {
+  const Rect changed = frame_.paint(screen);
+  if (!changed.empty()) {
+    page_paint(frame_.rgba(), changed.x, changed.y, changed.width, changed.height);
+    mirror_rows(screen, changed);
+  }
+  page_set_cursor(screen.cursor_column(), screen.cursor_row(), cursor_rgb(screen));
+}
+
+void PageBackend::mirror_rows(const Screen& screen, const Rect& changed) {
+  const int first = changed.y / glyph_height + 1;
+  const int last = (changed.y + changed.height) / glyph_height;
+  for (int row = first; row <= last; ++row) page_set_line(row, row_text_utf8(screen, row).c_str());
+}
+
 }  // namespace console::web
 
 // Where the page writes the KeyboardEvent.code of a key before passing it
@@ -115,6 +104,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int charact
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() { return std::make_unique<web::Page>(); }
+std::unique_ptr<Backend> open_backend() { return std::make_unique<web::PageBackend>(); }
 
 }  // namespace console

@@ -11,7 +11,7 @@
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() { return std::make_unique<windows::WindowsConsole>(); }
+std::unique_ptr<Backend> open_backend() { return std::make_unique<windows::ConsoleBackend>(); }
 
 namespace windows {
 
@@ -92,7 +92,7 @@ bool is_console(HANDLE handle) {
 
 }  // namespace
 
-WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+ConsoleBackend::ConsoleBackend() : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
   if (!is_console(input_) || !is_console(output_)) throw NoConsole("standard input and output must be a terminal");
   if (!GetConsoleMode(input_, &original_input_mode_) || !GetConsoleScreenBufferInfo(output_, &original_))
     throw NoConsole("cannot read the console's modes");
@@ -105,11 +105,11 @@ WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), outpu
   take_over();
 }
 
-WindowsConsole::~WindowsConsole() {
+ConsoleBackend::~ConsoleBackend() {
   if (!finished_) give_back();
 }
 
-void WindowsConsole::take_over() {
+void ConsoleBackend::take_over() {
   // Every key reaches the program as a key event: no line editing, no echo,
   // and Ctrl-C as a key rather than a signal. Resizes come as events.
   constexpr DWORD kept = ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
@@ -134,7 +134,7 @@ void WindowsConsole::take_over() {
   taken_ = true;
 }
 
-void WindowsConsole::give_back() {
+void ConsoleBackend::give_back() {
   if (!taken_) return;
   SetConsoleTextAttribute(output_, original_.wAttributes);
   if (buffer_enlarged_) give_buffer_size_back();
@@ -148,7 +148,7 @@ void WindowsConsole::give_back() {
 // the window larger meanwhile: a buffer wider than its window only adds a
 // scroll bar. The window keeps its size, moved into the buffer if it would
 // stick out.
-void WindowsConsole::give_buffer_size_back() {
+void ConsoleBackend::give_buffer_size_back() {
   CONSOLE_SCREEN_BUFFER_INFO now{};
   if (!GetConsoleScreenBufferInfo(output_, &now)) return;
   const SMALL_RECT window = now.srWindow;
@@ -162,7 +162,7 @@ void WindowsConsole::give_buffer_size_back() {
   SetConsoleScreenBufferSize(output_, size);
 }
 
-WindowsConsole::View WindowsConsole::read_view() const {
+ConsoleBackend::View ConsoleBackend::read_view() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(output_, &info)) return view_;
   const SMALL_RECT window = info.srWindow;
@@ -170,7 +170,7 @@ WindowsConsole::View WindowsConsole::read_view() const {
           info.dwSize};
 }
 
-bool WindowsConsole::screen_fits() {
+bool ConsoleBackend::screen_fits() {
   const View view = read_view();
   // A window moved over its buffer shows something else where the screen was.
   if (!(view == view_)) repaint_ = true;
@@ -178,7 +178,7 @@ bool WindowsConsole::screen_fits() {
   return fits_screen(view_.size);
 }
 
-void WindowsConsole::present(const Screen& screen, bool whole) {
+void ConsoleBackend::present(const Screen& screen, bool whole) {
   if (whole || !screen_drawn_at_ || repaint_) repaint_whole(screen);
   repaint_ = false;
   write_changed_cells(screen);
@@ -187,12 +187,12 @@ void WindowsConsole::present(const Screen& screen, bool whole) {
 }
 
 // Fills the visible window in `attribute`.
-void WindowsConsole::fill_view(WORD attribute) { fill_area(view_.origin, view_.size, attribute); }
+void ConsoleBackend::fill_view(WORD attribute) { fill_area(view_.origin, view_.size, attribute); }
 
 // Fills `size` cells from `origin` in `attribute`, row by row, as far as
 // the buffer goes: in a buffer wider than the area, what lies beside it
 // stays.
-void WindowsConsole::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
+void ConsoleBackend::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
   const int width = std::min(size.columns, view_.buffer.X - origin.X);
   const int height = std::min(size.rows, view_.buffer.Y - origin.Y);
   for (int row = 0; row < height && width > 0; ++row) {
@@ -205,17 +205,17 @@ void WindowsConsole::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
 
 // The console's window shows the screen's first colours everywhere, as the
 // rest of a PC monitor would, and then every cell of the screen.
-void WindowsConsole::repaint_whole(const Screen& screen) {
+void ConsoleBackend::repaint_whole(const Screen& screen) {
   fill_view(attribute_of(screen.cell(1, 1).colours));
   painter_.forget();
   screen_drawn_at_ = view_.origin;
 }
 
-void WindowsConsole::write_changed_cells(const Screen& screen) {
+void ConsoleBackend::write_changed_cells(const Screen& screen) {
   for (const RowPaint& run : painter_.paint(screen)) write_run(run);
 }
 
-void WindowsConsole::write_run(const RowPaint& run) {
+void ConsoleBackend::write_run(const RowPaint& run) {
   std::array<CHAR_INFO, columns> line{};
   const int count = static_cast<int>(run.cells.size());
   for (int i = 0; i < count; ++i)
@@ -228,7 +228,7 @@ void WindowsConsole::write_run(const RowPaint& run) {
 
 // The notice on the console's own colours, with nothing of the screen left
 // beside it where the buffer is wider or taller than the window.
-void WindowsConsole::show_notice() {
+void ConsoleBackend::show_notice() {
   if (screen_drawn_at_) fill_area(*screen_drawn_at_, ConsoleSize{columns, rows}, original_.wAttributes);
   screen_drawn_at_.reset();
   fill_view(original_.wAttributes);
@@ -243,14 +243,14 @@ void WindowsConsole::show_notice() {
   repaint_ = false;
 }
 
-bool WindowsConsole::attention_pending() const { return lost_ || control_events.quit_status.load() != 0; }
+bool ConsoleBackend::attention_pending() const { return lost_ || control_events.quit_status.load() != 0; }
 
 // A tone for no time is the bell: the console's own, where the console acts
 // on control characters rather than showing them. Beep sounds a tone and
 // returns when it has sounded, keys typed meanwhile waiting in the console's
 // input; wine's returns at once, unlike the documented one, and the program
 // waits out the rest. A tone without a length is not one Beep can sound.
-void WindowsConsole::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
+void ConsoleBackend::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
   if (!duration) return;
   if (duration->count() == 0) {
     DWORD mode = 0, written = 0;
@@ -265,7 +265,7 @@ void WindowsConsole::start_tone(unsigned hz, std::optional<std::chrono::millisec
 // deadline, and takes the keys that have arrived. A window resized without
 // its buffer sends no event: while the notice shows, the window is looked
 // at every so often for room.
-Backend::Woken WindowsConsole::wait(Clock::time_point deadline, KeyBuffer& keys) {
+Backend::Woken ConsoleBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
   quit_if_asked();
   DWORD timeout = INFINITE;
   if (deadline != Clock::time_point::max()) {
@@ -285,7 +285,7 @@ Backend::Woken WindowsConsole::wait(Clock::time_point deadline, KeyBuffer& keys)
   return {.repaint = std::exchange(repaint_, false)};
 }
 
-void WindowsConsole::finish(const Screen& screen) {
+void ConsoleBackend::finish(const Screen& screen) {
   if (finished_) return;
   stop_tone();
   if (taken_ && !lost_) {
@@ -307,12 +307,12 @@ void WindowsConsole::finish(const Screen& screen) {
   finished_ = true;
 }
 
-void WindowsConsole::quit_if_asked() const {
+void ConsoleBackend::quit_if_asked() const {
   if (lost_) throw Quit{exit_status::console_lost};
   if (const int status = control_events.quit_status.load(); status != 0) throw Quit{status};
 }
 
-void WindowsConsole::read_input(KeyBuffer& keys) {
+void ConsoleBackend::read_input(KeyBuffer& keys) {
   DWORD pending = 0;
   if (!GetNumberOfConsoleInputEvents(input_, &pending)) throw Quit{exit_status::console_lost};
   if (pending == 0) return;
@@ -330,7 +330,7 @@ void WindowsConsole::read_input(KeyBuffer& keys) {
   }
 }
 
-void WindowsConsole::take_key(const KEY_EVENT_RECORD& event, KeyBuffer& keys) {
+void ConsoleBackend::take_key(const KEY_EVENT_RECORD& event, KeyBuffer& keys) {
   const std::optional<key::Code> code = key_translator_.code_of(key_event_of(event));
   if (!code) return;
   // With processed input off Ctrl-C arrives as a key, and under wine

@@ -23,15 +23,15 @@ namespace console::windows {
 // Ctrl-Break (keys, or control events) and closing the console window end
 // the program. At the end the
 // console gets back its modes, colours, title and buffer size as found.
-class WindowsConsole final : public Backend {
+class ConsoleBackend final : public Backend {
  public:
   // Takes over the console that standard input and output belong to.
   // Throws NoConsole when either is not a console.
-  WindowsConsole();
+  ConsoleBackend();
   // Gives the console back as it was found, if finish() has not.
-  ~WindowsConsole() override;
-  WindowsConsole(const WindowsConsole&) = delete;
-  WindowsConsole& operator=(const WindowsConsole&) = delete;
+  ~ConsoleBackend() override;
+  ConsoleBackend(const ConsoleBackend&) = delete;
+  ConsoleBackend& operator=(const ConsoleBackend&) = delete;
 
   Colours start_colours() const override { return start_colours_; }
   bool screen_fits() override;

@@ -20,7 +20,7 @@
 namespace console {
 namespace {
 
-using posix::Terminal;
+using posix::TerminalBackend;
 using namespace std::chrono_literals;
 
 const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
@@ -65,7 +65,7 @@ Screen titled_screen() {
 // The answer's ESC comes long before the rest, as over a slow link: it is
 // not the Esc key, and nothing of the answer becomes a key.
 TEST_F(TerminalProtocol, AnAnswerInPiecesIsNeitherEscNorKeys) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
@@ -100,7 +100,7 @@ TEST_F(TerminalProtocol, ALateAnswerInPiecesIsNoKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
     WaitLoop loop(terminal);
     std::thread slow_link([&] {
       std::this_thread::sleep_for(500ms);
@@ -124,7 +124,7 @@ TEST_F(TerminalProtocol, ALateAnswerInPiecesIsNoKey) {
 // answer is then read, not left for the shell.
 TEST_F(TerminalProtocol, AnEscTypedBeforeALateAnswerLeavesNothingForTheShell) {
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
     WaitLoop loop(terminal);
     type("\x1b");
     std::thread slow_link([&] {
@@ -142,7 +142,7 @@ TEST_F(TerminalProtocol, AnEscTypedBeforeALateAnswerLeavesNothingForTheShell) {
 }
 
 TEST_F(TerminalProtocol, EscIsKnownAtOnceOnceTheAnswerIsIn) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
@@ -161,7 +161,7 @@ TEST_F(TerminalProtocol, AnAnswerStillOnItsWayAtTheEndIsSwallowed) {
   for (const std::string& answer : {xterm_attributes, std::string("\x1b[?1u\x1b[?62;22c")}) {
     SCOPED_TRACE(::testing::PrintToString(answer));
     {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
       WaitLoop loop(terminal);
       std::thread late_answer([&] {
         std::this_thread::sleep_for(60ms);
@@ -178,7 +178,7 @@ TEST_F(TerminalProtocol, AnAnswerStillOnItsWayAtTheEndIsSwallowed) {
 }
 
 TEST_F(TerminalProtocol, TheBellFollowsTheFrameItEnds) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   type(xterm_attributes);
   const Screen screen = titled_screen();
@@ -209,7 +209,7 @@ TEST_F(TerminalProtocol, ATerminalThatCannotPositionTheCursorIsRefused) {
     termios before{};
     tcgetattr(slave, &before);
     try {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
       WaitLoop loop(terminal);
       ADD_FAILURE() << "the terminal was taken over";
     } catch (const NoConsole& refusal) {
@@ -235,7 +235,7 @@ TEST_F(TerminalProtocol, BlanksAreErasedOrWrittenAsTheTerminalsDescriptionSays) 
     SCOPED_TRACE(c.term);
     setenv("TERM", c.term, 1);
     {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
       WaitLoop loop(terminal);
       type(xterm_attributes);
       KeyBuffer keys;
@@ -258,7 +258,7 @@ TEST_F(TerminalProtocol, BlanksAreErasedOrWrittenAsTheTerminalsDescriptionSays) 
 // until the screen can be seen again.
 TEST_F(TerminalProtocol, WhileTheTerminalIsTooSmallKeysWaitForTheScreen) {
   resize(79, 25);
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   type(xterm_attributes);
   const Screen screen = titled_screen();
@@ -294,7 +294,7 @@ TEST_F(TerminalProtocol, WhileTheTerminalIsTooSmallInterruptsStillEndTheProgram)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     resize(60, 20);
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
     WaitLoop loop(terminal);
     type(xterm_attributes);
     KeyBuffer keys;

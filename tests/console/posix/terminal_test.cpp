@@ -14,7 +14,7 @@
 namespace console {
 namespace {
 
-using posix::Terminal;
+using posix::TerminalBackend;
 
 struct PseudoTerminal : ::testing::Test {
   testing_pty::Pty pty;
@@ -49,7 +49,7 @@ Screen some_screen() {
 TEST_F(PseudoTerminal, TakesRawModeAndGivesBackExactlyTheModesItFound) {
   const termios before = modes();
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
     WaitLoop loop(terminal);
     const termios during = modes();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
@@ -60,7 +60,7 @@ TEST_F(PseudoTerminal, TakesRawModeAndGivesBackExactlyTheModesItFound) {
 }
 
 TEST_F(PseudoTerminal, FirstFrameAsksAboutTheKeyboardAndShowsTheScreen) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
@@ -78,7 +78,7 @@ TEST_F(PseudoTerminal, FirstFrameAsksAboutTheKeyboardAndShowsTheScreen) {
 }
 
 TEST_F(PseudoTerminal, DecodesWhatTheTerminalSendsIntoKeysInOrder) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
@@ -89,7 +89,7 @@ TEST_F(PseudoTerminal, DecodesWhatTheTerminalSendsIntoKeysInOrder) {
 }
 
 TEST_F(PseudoTerminal, ALoneEscBecomesTheEscKeyAfterAShortWait) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
@@ -101,7 +101,7 @@ TEST_F(PseudoTerminal, ALoneEscBecomesTheEscKeyAfterAShortWait) {
 // Keys typed ahead mean the program may never wait, so looking at the
 // keyboard shows what was written: a screen is never skipped.
 TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   Screen screen = some_screen();
   KeyBuffer keys;
@@ -135,7 +135,7 @@ void type_and_let_arrive(const testing_pty::Pty& pty, std::string_view bytes) {
 // that a case's keys arrive on their own.
 struct AnsweredTerminal {
   testing_pty::Pty pty;
-  Terminal terminal{pty.slave(), pty.slave()};
+  TerminalBackend terminal{pty.slave(), pty.slave()};
   WaitLoop loop{terminal};
   KeyBuffer keys;
   const Screen screen = some_screen();
@@ -222,7 +222,7 @@ TEST(Looks, KeysTypedBehindAWaitingKeyFollowIt) {
 
 // A resize between two looks is shown by the second.
 TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
@@ -240,7 +240,7 @@ TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
 }
 
 TEST_F(PseudoTerminal, KeysTypedDuringADelayAreKept) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
@@ -270,7 +270,7 @@ TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
     const termios before = modes();
     answer_query();
     {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
       WaitLoop loop(terminal);
       KeyBuffer keys;
       c.cause(*this);
@@ -287,7 +287,7 @@ TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
 }
 
 TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   KeyBuffer keys;
   pty.close_master();
@@ -301,7 +301,7 @@ TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
 
 TEST_F(PseudoTerminal, TheKittyKeyboardProtocolIsSwitchedOnWhenAnsweredAndOffAtTheEnd) {
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
     WaitLoop loop(terminal);
     KeyBuffer keys;
     type("\x1b[?0u\x1b[27u");
@@ -315,7 +315,7 @@ TEST_F(PseudoTerminal, TheKittyKeyboardProtocolIsSwitchedOnWhenAnsweredAndOffAtT
 }
 
 TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
   WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
@@ -342,7 +342,7 @@ TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
 
 TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
     WaitLoop loop(terminal);
     terminal.finish(some_screen());
   }
@@ -357,7 +357,7 @@ TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
 TEST(TerminalSetUp, RefusesDescriptorsThatAreNotATerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_THROW(Terminal(fds[0], fds[1]), NoConsole);
+  EXPECT_THROW(TerminalBackend(fds[0], fds[1]), NoConsole);
   close(fds[0]);
   close(fds[1]);
 }
