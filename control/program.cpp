@@ -37,7 +37,7 @@ int run_program(console::Console& con) {
   formulas::use_worksheet_numbers(con.cout);
   con.keep_keys_that_act(acts_at_menu);
 
-  console::clear_whole_screen(con);
+  formulas::clear_whole_screen(con);
   draw_menu(con);
 
   // Deliberate, so keep them: two peeks a pass (an Esc that arrives

@@ -33,7 +33,7 @@ class WorksheetNumPut final : public std::num_put<char> {
 void use_worksheet_numbers(std::ostream& out) { out.imbue(std::locale(out.getloc(), new WorksheetNumPut)); }
 
 void coloured_set_up(console::Console& con, std::string_view header) {
-  console::clear_whole_screen(con);
+  clear_whole_screen(con);
   con.textcolor(console::yellow);
   con.cprintf(header);
 }

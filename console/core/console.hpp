@@ -120,12 +120,4 @@ class Console {
 // The pitch of the PC's beep, in Hz.
 inline constexpr unsigned beep_hz = 1000;
 
-// The program's whole-screen set-up: the text window is the whole screen,
-// the background black, and the screen cleared in the current colours.
-inline void clear_whole_screen(Console& con) {
-  con.window(1, 1, columns, rows);
-  con.textbackground(black);
-  con.clrscr();
-}
-
 }  // namespace console
