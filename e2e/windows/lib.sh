@@ -40,6 +40,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+# Killed, the script runs no trap: the tmux servers it started go all the same.
+after_this_script "for socket in ${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/progresija-wine-$$-*; do tmux -S \"\$socket\" kill-server; done; rm -rf $WORK"
 
 # Ends whatever the last test left running.
 stop_program() {
@@ -179,6 +181,13 @@ beeps_are() { [ "$(beeps)" == "$1" ]; }
 expect_screen() {
   local what=$1 expected=$2
   wait_until "$WAIT_SECONDS" screen_is "$expected" || expect_eq "$what" "$(screen_text)" "$expected"
+}
+
+# Waits until the program waits for a key, which it does only once its
+# first screen is shown and the console's modes are its own: a key typed
+# before that may reach wine's console as typed text.
+expect_waiting_for_keys() {
+  wait_until "$WAIT_SECONDS" grep -qF 'WaitForMultipleObjects' "$RUN/relay" || fail "the program never waited for a key"
 }
 
 attribute_is() { [ "$(attribute_at "$1" "$2")" == "$3" ]; }
