@@ -32,11 +32,22 @@ void HeadlessBackend::take_due_keys(KeyBuffer& keys) {
   }
 }
 
+void HeadlessBackend::present(const Screen& screen, bool whole) {
+  shown_ = &screen;
+  if (whole) ++whole_frames_;
+}
+
 Backend::Woken HeadlessBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
+  const bool small_before = window_small_at(now_);
   if (deadline == Clock::time_point::max()) {
-    if (shown_) frames_.push_back(*shown_);
+    if (shown_ && !small_before) frames_.push_back(*shown_);
     take_due_keys(keys);
-    if (!keys.empty()) return {};
+    if (!keys.empty() && !small_before) return {};
+    // What comes next: a key, or room for the screen.
+    if (small_before && (script_.empty() || script_.front().first >= small_.until)) {
+      now_ = small_.until;
+      return {.repaint = true};
+    }
     if (script_.empty()) throw Quit{exit_status::console_lost};
     now_ = script_.front().first;
   } else if (deadline != look_only) {
@@ -45,7 +56,7 @@ Backend::Woken HeadlessBackend::wait(Clock::time_point deadline, KeyBuffer& keys
     now_ = std::max(now_, now_ + until);
   }
   take_due_keys(keys);
-  return {};
+  return {.repaint = window_small_at(now_) != small_before};
 }
 
 void HeadlessBackend::start_tone(unsigned hz, std::optional<Millis>) {

@@ -15,8 +15,8 @@ namespace console::headless {
 
 // A console end for tests: keys come from a script, the clock is virtual
 // (waits advance it instead of sleeping), tones and delays are recorded and
-// every screen shown while waiting for a key is kept. The window always
-// has room for the screen.
+// every screen shown while waiting for a key is kept. The window has room
+// for the screen but for a stretch of time a script may make it too small.
 class HeadlessBackend final : public Backend {
  public:
   using Millis = std::chrono::milliseconds;
@@ -34,6 +34,13 @@ class HeadlessBackend final : public Backend {
   void type(std::initializer_list<key::Code> codes);
   // Scripts the keys a terminal's bytes decode to ("1 5 9\r", "\x1b").
   void type_text(std::string_view bytes);
+  // Scripts the window too small for the screen from `from` until `until`
+  // on the virtual clock.
+  void make_window_small(Millis from, Millis until) { small_ = {from, until}; }
+
+  // How often the notice was shown, and the screen shown whole.
+  int notices() const { return notices_; }
+  int whole_frames() const { return whole_frames_; }
 
   // The virtual time since the start.
   Millis elapsed() const { return now_; }
@@ -43,9 +50,9 @@ class HeadlessBackend final : public Backend {
   const std::vector<Screen>& frames() const { return frames_; }
   bool script_done() const { return script_.empty(); }
 
-  bool screen_fits() override { return true; }
-  void present(const Screen& screen, bool) override { shown_ = &screen; }
-  void show_notice() override {}
+  bool screen_fits() override { return !window_small_at(now_); }
+  void present(const Screen& screen, bool whole) override;
+  void show_notice() override { ++notices_; }
   // A look records nothing; a wait until a deadline is a delay, recorded;
   // a wait for a key records the screen shown as a frame, and with the
   // script used up it is the end of input: it throws Quit with the status
@@ -60,7 +67,13 @@ class HeadlessBackend final : public Backend {
   const std::optional<Screen>& final_screen() const { return final_screen_; }
 
  private:
+  struct Stretch {
+    Millis from{0};
+    Millis until{0};
+  };
+
   void take_due_keys(KeyBuffer& keys);
+  bool window_small_at(Millis at) const { return small_.from <= at && at < small_.until; }
 
   std::deque<std::pair<Millis, key::Code>> script_;
   Millis now_{0};
@@ -69,6 +82,9 @@ class HeadlessBackend final : public Backend {
   std::vector<Screen> frames_;
   std::optional<Screen> final_screen_;
   const Screen* shown_ = nullptr;
+  Stretch small_;
+  int notices_ = 0;
+  int whole_frames_ = 0;
   bool sounding_ = false;
   Tone tone_;
 };
