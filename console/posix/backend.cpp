@@ -14,7 +14,9 @@
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() { return std::make_unique<posix::TerminalBackend>(STDIN_FILENO, STDOUT_FILENO); }
+std::unique_ptr<Backend> open_backend() {
+  return std::make_unique<posix::TerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+}
 
 namespace posix {
 
