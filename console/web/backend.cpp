@@ -65,10 +65,14 @@ void PageBackend::finish(const Screen& screen) {
 }
 
 void PageBackend::paint(const Screen& screen) {
-  const Rect changed = frame_.paint(screen);
-  if (!changed.empty()) {
-    page_paint(frame_.rgba(), changed.x, changed.y, changed.width, changed.height);
-    mirror_rows(screen, changed);
+  // After no write the frame already shows the screen's cells.
+  if (screen.cells_mark() != painted_mark_) {
+    const Rect changed = frame_.paint(screen);
+    if (!changed.empty()) {
+      page_paint(frame_.rgba(), changed.x, changed.y, changed.width, changed.height);
+      mirror_rows(screen, changed);
+    }
+    painted_mark_ = screen.cells_mark();
   }
   page_set_cursor(screen.cursor_column(), screen.cursor_row(), cursor_rgb(screen));
 }

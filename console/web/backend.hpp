@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "console/core/backend.hpp"
@@ -33,6 +34,7 @@ class PageBackend final : public Backend {
   void mirror_rows(const Screen& screen, const Rect& changed);
 
   Frame frame_;
+  std::uint64_t painted_mark_ = 0;  // the cells_mark() of the screen the frame shows
 };
 
 }  // namespace console::web

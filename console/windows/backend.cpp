@@ -181,7 +181,9 @@ bool ConsoleBackend::screen_fits() {
 void ConsoleBackend::present(const Screen& screen, bool whole) {
   if (whole || !screen_drawn_at_ || repaint_) repaint_whole(screen);
   repaint_ = false;
-  write_changed_cells(screen);
+  // After no write the console already shows the screen's cells.
+  if (screen.cells_mark() != painted_mark_) write_changed_cells(screen);
+  painted_mark_ = screen.cells_mark();
   SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(view_.origin.X + screen.cursor_column() - 1),
                                           static_cast<SHORT>(view_.origin.Y + screen.cursor_row() - 1)});
 }
@@ -208,6 +210,7 @@ void ConsoleBackend::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
 void ConsoleBackend::repaint_whole(const Screen& screen) {
   fill_view(attribute_of(screen.cell(1, 1).colours));
   painter_.forget();
+  painted_mark_ = 0;
   screen_drawn_at_ = view_.origin;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -85,6 +86,7 @@ class ConsoleBackend final : public Backend {
   std::optional<COORD> screen_drawn_at_;  // where the screen is in the buffer
   bool repaint_ = false;                  // the console no longer shows the last frame
   Painter painter_;
+  std::uint64_t painted_mark_ = 0;  // the cells_mark() of the screen the console shows
   KeyTranslator key_translator_;
 };
 
