@@ -24,7 +24,7 @@ struct Quit {
 // over when it is made and supplies only what differs from one console to
 // another: showing a frame or the notice for a window too small, waiting
 // for what comes from outside, the clock, the tone; finish() gives it back.
-// When to show, wait and sound is the console model's (console.cpp), the
+// When to show, wait and sound is the waiting loop's (wait_loop.hpp), the
 // same for every backend.
 class Backend {
  public:
