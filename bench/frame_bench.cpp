@@ -282,6 +282,21 @@ void print_row(const Row& row, const std::vector<Figures>& ours, const std::vect
               ratio(a, b).c_str());
 }
 
+// The median of the ratios of runs made one after the other: each pair saw
+// about the same load, so this swings less than the ratio of the medians
+// on a busy machine.
+double paired_ratio(const std::vector<Figures>& ours, const std::vector<Figures>& theirs, Figure figure) {
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < ours.size() && k < theirs.size(); ++k) {
+    const double a = ours[k][figure], b = theirs[k][figure];
+    if (!std::isnan(a) && !std::isnan(b) && b != 0) ratios.push_back(a / b);
+  }
+  if (ratios.empty()) return NAN;
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t middle = ratios.size() / 2;
+  return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+}
+
 // The figures a user feels most, side by side, and the system calls key e
 // costs each program when they were traced.
 void print_summary(const std::string& program, const std::string& reference, const std::vector<Figures>& ours,
@@ -291,6 +306,14 @@ void print_summary(const std::string& program, const std::string& reference, con
   std::printf("%-50s %-5s %12s %12s %7s\n", "figure", "unit", base_name(program).c_str(), base_name(reference).c_str(),
               "ratio");
   for (const Row& row : summary_rows) print_row(row, ours, theirs);
+  std::printf("\nMedian of the ratios of each pair of runs (%s / %s, one run of each after the other):\n",
+              base_name(program).c_str(), base_name(reference).c_str());
+  for (const Row& row : summary_rows) {
+    const double paired = paired_ratio(ours, theirs, row.figure);
+    char text[32] = "-";
+    if (!std::isnan(paired)) std::snprintf(text, sizeof text, "%.2f", paired);
+    std::printf("%-50s %-5s %12s\n", row.label, "ratio", text);
+  }
   if (!traced) {
     std::printf("\nSystem calls per key: not counted (no strace given).\n");
     return;

@@ -1,5 +1,7 @@
 #include "control/menu.hpp"
 
+#include "formulas/worksheet.hpp"
+
 namespace control {
 
 namespace {
@@ -37,7 +39,7 @@ void draw_menu(console::Console& con) {
 }
 
 void draw_menu_in_colour(console::Console& con) {
-  console::clear_whole_screen(con);
+  formulas::clear_whole_screen(con);
   con.gotoxy(35, 1);
   con.textcolor(console::light_blue);
   con.cprintf("Izvelieties formulu!");

@@ -20,23 +20,25 @@ constexpr unsigned beep_milliseconds = 200;
 // A PC's keyboard buffer held 15 keys, so however many keys were typed
 // ahead at the menu, each beeping for its 200 ms, an Esc typed after them
 // took effect within 3 s. The buffer here holds far more, for what is
-// pasted into the prompts; at the menu, while more than 15 keys wait, the
-// oldest of them that the menu only beeps at are dropped unheard. A key it
-// acts on, and every key after one, is kept.
+// pasted into the prompts; at the menu, a run of more than 15 keys that
+// the menu only beeps at, waiting ahead of the next key it acts on, loses
+// its oldest unheard. A key it acts on is never dropped, not even by a full
+// buffer, which drops one of the others instead.
 constexpr std::size_t menu_type_ahead = 15;
 
-bool only_beeps(key::Code code) {
+bool acts_at_menu(key::Code code) {
   for (const key::Code acted_on : {key::esc, key::a, key::b, key::c, key::d, key::e})
-    if (code == acted_on) return false;
-  return true;
+    if (code == acted_on) return true;
+  return false;
 }
 
 int run_program(console::Console& con) {
   formulas::Worksheet worksheet;
   std::int16_t iznemt = 0;
   formulas::use_worksheet_numbers(con.cout);
+  con.keep_keys_that_act(acts_at_menu);
 
-  console::clear_whole_screen(con);
+  formulas::clear_whole_screen(con);
   draw_menu(con);
 
   // Deliberate, so keep them: two peeks a pass (an Esc that arrives
@@ -45,8 +47,9 @@ int run_program(console::Console& con) {
   // they should), and the beep after every key but e, formula keys
   // included, which is how each calculation screen ends.
   for (;;) {
-    con.drop_waiting_keys(menu_type_ahead, only_beeps);
     if (con.bioskey(1) == key::esc) break;
+    // Once the peek has taken in what was typed.
+    con.bound_type_ahead(menu_type_ahead);
     if (con.bioskey(1) == 0) {
       // Block until a key is waiting rather than polling again at once: a
       // loop that never pauses would burn a whole processor while idle.

@@ -32,6 +32,8 @@ cleanup() {
   rm -rf "$WORK" "$SOCKETS"
 }
 trap cleanup EXIT
+# Killed, the script runs no trap: every server it started goes all the same.
+after_this_script "for socket in $SOCKETS/*/*; do tmux -S \"\$socket\" kill-server; done; rm -rf $WORK $SOCKETS"
 
 # Starts a server with one pane of COLUMNS x ROWS running an interactive
 # shell, and waits for its prompt.

@@ -13,3 +13,14 @@ wait_until() {
   done
   return 1
 }
+
+# Runs the bash COMMAND once this script has ended, however it ends: also
+# when it is killed (ctest ends a script that overruns its time with
+# SIGKILL, and no trap runs then). The watcher is a session of its own, out
+# of reach of whatever kills the script and its children, and ends the
+# servers and windows the script started, which are not its children.
+after_this_script() {
+  local command=$1 script=$$
+  setsid -f bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; eval "$2"' watcher "$script" "$command" \
+    </dev/null >/dev/null 2>&1
+}

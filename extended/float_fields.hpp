@@ -54,4 +54,11 @@ inline float put_together(bool negative, std::uint32_t biased_exponent, std::uin
   return copy_bits<float>(sign | (biased_exponent << fraction_bits) | (fraction & fraction_mask));
 }
 
+// A float of at least 2^24 is a whole number; this is it as an integer
+// (the largest float is below 2^128).
+inline u128 whole_number(float at_least_countable) {
+  const FloatFields fields = take_apart(at_least_countable);
+  return u128{fields.significand()} << fields.exponent();
+}
+
 }  // namespace extended::float_fields

@@ -10,12 +10,7 @@ namespace {
 // could never reach n.
 constexpr float largest_countable = 16777216.0f;
 
-// A float of at least 2^24 is a whole number; this is it as an integer
-// (the largest float is below 2^128).
-extended::u128 whole_number(float at_least_countable) {
-  const extended::float_fields::FloatFields fields = extended::float_fields::take_apart(at_least_countable);
-  return extended::u128{fields.significand()} << fields.exponent();
-}
+using extended::float_fields::whole_number;
 
 }  // namespace
 

@@ -42,7 +42,7 @@ void use_worksheet_numbers(std::ostream& out) {
 }
 
 void coloured_set_up(console::Console& con, std::string_view header) {
-  console::clear_whole_screen(con);
+  clear_whole_screen(con);
   con.textcolor(console::yellow);
   con.cprintf(header);
 }

@@ -32,6 +32,14 @@ struct Worksheet {
 using ext = extended::Extended;
 inline float store(ext value) { return static_cast<float>(value); }
 
+// The program's whole-screen set-up: the text window is the whole screen,
+// the background black, and the screen cleared in the current colours.
+inline void clear_whole_screen(console::Console& con) {
+  con.window(1, 1, console::columns, console::rows);
+  con.textbackground(console::black);
+  con.clrscr();
+}
+
 // Makes `out` write floating-point values the worksheet way (six digits
 // after the point, trailing zeros dropped).
 void use_worksheet_numbers(std::ostream& out);

@@ -17,12 +17,12 @@ seed=${2:-1}
 if [ "${SOAK_SANITIZE:-1}" = 0 ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPROGRESIJA_TESTS=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
   cmake --build build --target soak
-  build/fuzz/soak --bytes "$bytes" --seed "$seed"
+  build/tests/control/soak --bytes "$bytes" --seed "$seed"
 else
   cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DPROGRESIJA_SANITIZE=ON -DPROGRESIJA_BENCHMARKS=OFF >/dev/null
   cmake --build build-sanitized --target soak
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  build-sanitized/fuzz/soak --bytes "$bytes" --seed "$seed"
+  build-sanitized/tests/control/soak --bytes "$bytes" --seed "$seed"
 fi

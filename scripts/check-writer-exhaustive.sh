@@ -12,5 +12,5 @@ ensure_packages g++
 BUILD=build-replay/exhaustive
 mkdir -p "$BUILD"
 g++ -std=c++20 -O2 -Wall -Wextra -pthread -I. \
-  fuzz/writer_exhaustive.cpp numbers/*.cpp extended/*.cpp -o "$BUILD/writer_exhaustive"
+  tests/numbers/writer_exhaustive.cpp numbers/*.cpp extended/*.cpp -o "$BUILD/writer_exhaustive"
 nice -n 10 "$BUILD/writer_exhaustive" "${THREADS:-$(nproc)}"

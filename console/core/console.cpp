@@ -23,7 +23,7 @@ LineInBuf::int_type LineInBuf::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
-Console::Console(Backend& backend, Colours start) : backend_(backend), screen_(start) {
+Console::Console(Backend& backend, Colours start) : loop_(backend), screen_(start) {
   // A Quit thrown while the stream waits for a line must reach the caller,
   // not be swallowed into the stream's state.
   cin.exceptions(std::ios::badbit);
@@ -36,16 +36,25 @@ int Console::bioskey(int command) {
 }
 
 key::Code Console::peek_key() {
-  backend_.poll_keys(screen_, keys_);
+  loop_.poll_keys(screen_, keys_);
   ring_for_lost_keys();
   return keys_.empty() ? 0 : keys_.front();
+}
+
+void Console::bound_type_ahead(std::size_t kept) {
+  std::size_t run = 0;
+  for (key::Code code : keys_) {
+    if (keys_.acts(code)) break;
+    ++run;
+  }
+  for (; run > kept; --run) keys_.pop_front();
 }
 
 int Console::getch() { return static_cast<unsigned char>(key::character_of(take_key())); }
 
 void Console::wait_for_key() {
   if (!keys_.empty()) return;
-  backend_.wait_for_key(screen_, keys_);
+  loop_.wait_for_key(screen_, keys_);
   ring_for_lost_keys();
 }
 
@@ -94,18 +103,18 @@ std::string Console::read_line() {
 }
 
 void Console::sound(unsigned hz) {
-  backend_.sound(hz);
+  loop_.sound(hz);
   sounding_ = hz != 0;
 }
 
 void Console::nosound() {
-  backend_.nosound();
+  loop_.nosound();
   sounding_ = false;
   if (std::exchange(bell_waiting_, false)) bell();
 }
 
 void Console::delay(unsigned milliseconds) {
-  backend_.sleep_for(screen_, keys_, std::chrono::milliseconds(milliseconds));
+  loop_.sleep_for(screen_, keys_, std::chrono::milliseconds(milliseconds));
   ring_for_lost_keys();
 }
 
@@ -116,9 +125,9 @@ void Console::bell() {
   }
   // The tone for no time: the backend's shortest sound (the terminal's
   // bell), which never pauses the program.
-  backend_.sound(beep_hz);
-  backend_.sleep_for(screen_, keys_, std::chrono::milliseconds(0));
-  backend_.nosound();
+  loop_.sound(beep_hz);
+  loop_.sleep_for(screen_, keys_, std::chrono::milliseconds(0));
+  loop_.nosound();
 }
 
 void Console::ring_for_lost_keys() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <istream>
 #include <ostream>
@@ -10,6 +9,7 @@
 
 #include "console/core/backend.hpp"
 #include "console/core/screen.hpp"
+#include "console/core/wait_loop.hpp"
 
 namespace console {
 
@@ -46,7 +46,8 @@ class LineInBuf final : public std::streambuf {
 
 // The PC text console the program runs on: the 80x25 screen, the keyboard
 // buffer, the speaker and the clock, with the operations the program calls
-// by their console names. Which backend presents it is hidden here.
+// by their console names. Which backend presents it is hidden here; how the
+// program waits is the same on every one of them (wait_loop.hpp).
 class Console {
  public:
   explicit Console(Backend& backend, Colours start = {});
@@ -71,13 +72,13 @@ class Console {
   int getch();
   // Waits until a key is waiting, without taking it.
   void wait_for_key();
-  // Drops keys from the front of the buffer, without looking at the
-  // keyboard, while more than `kept` wait and `droppable` holds for the
-  // first of them.
-  template <std::predicate<key::Code> Droppable>
-  void drop_waiting_keys(std::size_t kept, Droppable droppable) {
-    while (keys_.size() > kept && droppable(keys_.front())) keys_.pop_front();
-  }
+  // Says which keys the program acts on: a full buffer drops others
+  // before them, and bound_type_ahead() drops only others.
+  void keep_keys_that_act(KeyBuffer::Acts acts) { keys_.keep_keys_that_act(acts); }
+  // Without looking at the keyboard, drops the oldest keys of the run of
+  // keys that do not act at the front of the buffer, ahead of the next key
+  // that does, while that run is longer than `kept`.
+  void bound_type_ahead(std::size_t kept);
   // Reads one line with echo at the cursor; Backspace corrects, Esc clears
   // what was typed, Enter ends the line. The result ends in "\n". A line
   // holds at most `line_capacity` characters, as PC line input does: more
@@ -101,7 +102,7 @@ class Console {
   // After the backend added keys: one bell if some were dropped.
   void ring_for_lost_keys();
 
-  Backend& backend_;
+  WaitLoop loop_;
   Screen screen_;
   KeyBuffer keys_;
   bool sounding_ = false;      // the program's own tone is on
@@ -118,13 +119,5 @@ class Console {
 
 // The pitch of the PC's beep, in Hz.
 inline constexpr unsigned beep_hz = 1000;
-
-// The program's whole-screen set-up: the text window is the whole screen,
-// the background black, and the screen cleared in the current colours.
-inline void clear_whole_screen(Console& con) {
-  con.window(1, 1, columns, rows);
-  con.textbackground(black);
-  con.clrscr();
-}
 
 }  // namespace console

@@ -1,5 +1,6 @@
 #include "console/core/screen.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
@@ -8,7 +9,17 @@ namespace console {
 // Cells are compared as bytes, which is what they are.
 static_assert(std::has_unique_object_representations_v<Cell>);
 
-Screen::Screen(Colours start) : current_(start) { cells_.fill(Cell{' ', start}); }
+namespace {
+// The last mark given to any screen's cells.
+std::atomic<std::uint64_t> last_cells_mark{0};
+}  // namespace
+
+Screen::Screen(Colours start) : current_(start) {
+  cells_.fill(Cell{' ', start});
+  mark_cells_changed();
+}
+
+void Screen::mark_cells_changed() { cells_mark_ = last_cells_mark.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void Screen::window(int left, int top, int right, int bottom) {
   const bool fits = 1 <= left && left <= right && right <= columns && 1 <= top && top <= bottom && bottom <= rows;
@@ -23,6 +34,7 @@ void Screen::textcolor(int colour) { current_.fg = static_cast<std::uint8_t>(col
 void Screen::textbackground(int colour) { current_.bg = static_cast<std::uint8_t>(colour & 0x07); }
 
 void Screen::clrscr() {
+  mark_cells_changed();
   for (int row = window_.top; row <= window_.bottom; ++row)
     for (int column = window_.left; column <= window_.right; ++column) at(column, row) = Cell{' ', current_};
   cursor_x_ = window_.left;
@@ -38,10 +50,12 @@ void Screen::gotoxy(int x, int y) {
 }
 
 void Screen::write_direct(std::string_view text) {
+  mark_cells_changed();
   for (char ch : text) put_direct(ch);
 }
 
 void Screen::write_stream(std::string_view text) {
+  mark_cells_changed();
   for (char ch : text) put_stream(ch);
 }
 
@@ -54,6 +68,7 @@ void Screen::erase_back() {
   } else {
     return;
   }
+  mark_cells_changed();
   at(cursor_x_, cursor_y_).ch = ' ';
 }
 

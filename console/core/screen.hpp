@@ -86,6 +86,11 @@ class Screen {
   // Whether screen row `row` holds the same cells, character and colours,
   // as `other`'s.
   bool same_row(const Screen& other, int row) const;
+  // A mark of the cells as they are: it changes whenever a write may have
+  // changed a cell, and no two screens made or written apart share one, so
+  // a painter that knows it shows the cells of a mark knows, without a look
+  // at them, that nothing has changed since. A copy keeps the mark.
+  std::uint64_t cells_mark() const { return cells_mark_; }
 
   // The characters of screen row `row`, trailing blanks included.
   std::string row_text(int row) const;
@@ -102,8 +107,10 @@ class Screen {
   void put_direct(char ch);
   void put_stream(char ch);
   void scroll_up(int left, int top, int right, int bottom, Colours blank);
+  void mark_cells_changed();
 
   std::array<Cell, columns * rows> cells_{};
+  std::uint64_t cells_mark_ = 0;
   Window window_;
   int cursor_x_ = 1;  // screen column
   int cursor_y_ = 1;  // screen row

@@ -29,6 +29,12 @@ bool ShownCells::shows(int column, int row, const Cell& cell) const {
   return likeness_ == Likeness::exact ? shown == cell : look_alike(shown, cell);
 }
 
+bool ShownCells::shows_row(const Screen& screen, int row) const {
+  for (int column = 1; column <= columns; ++column)
+    if (changed(screen, column, row)) return false;
+  return true;
+}
+
 ShownCells::Span ShownCells::changed_span(const Screen& screen, int row) const {
   Span span;
   for (int column = 1; column <= columns; ++column) {

@@ -32,6 +32,10 @@ class ShownCells {
   bool changed(const Screen& screen, int column, int row) const {
     return !shows(column, row, screen.cell(column, row));
   }
+  // Whether every cell of `row` shows `screen`'s.
+  bool shows_row(const Screen& screen, int row) const;
+  // What the cell at (column, row) shows.
+  const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
   // The cell at (column, row) now shows `cell`.
   void record(int column, int row, const Cell& cell) { cells_[index(column, row)] = cell; }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "console/core/exit_status.hpp"
 #include "console/posix/terminfo_apart.hpp"
@@ -14,7 +16,9 @@
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() { return std::make_unique<posix::Terminal>(STDIN_FILENO, STDOUT_FILENO); }
+std::unique_ptr<Backend> open_backend() {
+  return std::make_unique<posix::TerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+}
 
 namespace posix {
 
@@ -51,7 +55,7 @@ terminal::RendererOptions renderer_options_for(int output) {
 
 }  // namespace
 
-Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
+TerminalBackend::TerminalBackend(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
   output_.reserve(terminal::frame_bytes_bound);
   decoded_.reserve(decoded_room);
   handling_.reserve(decoded_room);
@@ -67,10 +71,12 @@ Terminal::Terminal(int input, int output) : tty_(input, output), renderer_(rende
   if (ask_foreground) learn_start_foreground();
 }
 
-Terminal::~Terminal() {
+static_assert(std::is_same_v<Tty::Clock, Backend::Clock>);
+
+TerminalBackend::~TerminalBackend() {
   if (finished_) return;
   finishing_ = true;
-  nosound();
+  stop_tone();
   if (leave_from_background()) return;
   swallow_outstanding_answers();
   renderer_.release(output_);
@@ -79,7 +85,7 @@ Terminal::~Terminal() {
 
 // The Linux console is not asked its foreground: it would show the
 // question as text.
-bool Terminal::may_ask_foreground() const {
+bool TerminalBackend::may_ask_foreground() const {
   const char* term = std::getenv("TERM");
   return !tty_.on_linux_console() && !(term != nullptr && std::string_view(term).starts_with("linux"));
 }
@@ -89,7 +95,7 @@ bool Terminal::may_ask_foreground() const {
 // other answer is coming. The first frame waits for the two answers at most
 // start_colour_wait: a terminal that answers neither (Eterm, Emacs's term)
 // costs that once, and on a link slower than that the menu is light gray.
-void Terminal::learn_start_foreground() {
+void TerminalBackend::learn_start_foreground() {
   const Clock::time_point until = Clock::now() + start_colour_wait;
   flush();
   char bytes[256];
@@ -107,13 +113,13 @@ void Terminal::learn_start_foreground() {
   }
 }
 
-void Terminal::take_over() {
+void TerminalBackend::take_over() {
   tty_.take_modes();
   if (kitty_enabled_) output_ += terminal::ansi::push_kitty_keys;
   record_undo();
 }
 
-void Terminal::give_back() {
+void TerminalBackend::give_back() {
   if (!tty_.modes_taken()) return;
   if (kitty_enabled_) output_ += terminal::ansi::pop_kitty_keys;
   flush();
@@ -122,7 +128,7 @@ void Terminal::give_back() {
 
 // Keeps a copy of what undoes the terminal's current state where a fatal
 // signal's handler can reach it without allocating.
-void Terminal::record_undo() {
+void TerminalBackend::record_undo() {
   std::string undo(terminal::ansi::reset_colours);
   if (kitty_enabled_) undo += terminal::ansi::pop_kitty_keys;
   // The cursor on the row below the screen, as at a normal end.
@@ -131,8 +137,8 @@ void Terminal::record_undo() {
   tty_.set_fatal_undo(undo);
 }
 
-void Terminal::suspend() {
-  nosound();
+void TerminalBackend::suspend() {
+  stop_tone();
   await_answer_before_stop();
   renderer_.release(output_);
   give_back();
@@ -151,7 +157,7 @@ void Terminal::suspend() {
 // (bg), stops again until it is brought to the foreground (fg), as a job
 // that needs the terminal does. A terminating signal ends the stops: kill
 // continues a stopped job so that it can end.
-void Terminal::stop_until_foreground(int number) {
+void TerminalBackend::stop_until_foreground(int number) {
   bool continued = tty_.stop(number);
   while (continued && !tty_.terminating() && !tty_.in_foreground()) continued = tty_.stop(SIGTTOU);
 }
@@ -160,7 +166,7 @@ void Terminal::stop_until_foreground(int number) {
 // to the shell for a stop, or the shell would read it as typed; keys that
 // come with it are kept for when the program runs again. Bounded by the
 // answer's own wait, as at the end.
-void Terminal::await_answer_before_stop() {
+void TerminalBackend::await_answer_before_stop() {
   while (tty_.modes_taken() && quit_status_ == 0) {
     decoder_.expire(Clock::now(), decoded_);
     const std::optional<Clock::time_point> due = decoder_.answer_due();
@@ -172,18 +178,21 @@ void Terminal::await_answer_before_stop() {
   }
 }
 
-void Terminal::present(const Screen& screen) {
-  shown_ = &screen;
+void TerminalBackend::present(const Screen& screen, bool whole) {
+  if (whole) renderer_.invalidate();
   renderer_.render(screen, size_, output_);
   flush();
 }
 
-// The tone asked for since the last frame, now that the frame is shown:
-// the speaker, the Linux console's bell tuned to it and lasting
-// `duration`, or else the terminal's bell.
-void Terminal::start_tone(std::optional<std::chrono::milliseconds> duration) {
-  const unsigned hz = tone_hz_;
-  tone_hz_ = 0;
+void TerminalBackend::show_notice() {
+  renderer_.show_notice(size_, output_);
+  flush();
+}
+
+// The tone, now that the frame it follows is shown: the speaker, the Linux
+// console's bell tuned to it and lasting `duration`, or else the
+// terminal's bell.
+void TerminalBackend::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
   if (hz == 0 || tty_.start_speaker(hz)) return;
   if (tty_.on_linux_console() && duration) {
     output_ += terminal::ansi::bell_pitch;
@@ -200,13 +209,7 @@ void Terminal::start_tone(std::optional<std::chrono::milliseconds> duration) {
   flush();
 }
 
-// While the notice for a too small terminal shows, nothing goes on: keys
-// are collected, and a resize that makes room shows the screen again.
-void Terminal::wait_until_shown(KeyBuffer& keys) {
-  while (!screen_shown()) wait_once(keys, Clock::time_point::max());
-}
-
-void Terminal::flush() {
+void TerminalBackend::flush() {
   std::string_view rest = output_;
   Tty::Written written = Tty::Written::stopped;
   while (written == Tty::Written::stopped) {
@@ -220,7 +223,7 @@ void Terminal::flush() {
 // Once the program is ending nothing waits for the terminal to take more.
 // Until then input is read while the terminal takes no output, as long as
 // what it brings can be kept.
-Tty::WhenFull Terminal::when_full() const {
+Tty::WhenFull TerminalBackend::when_full() const {
   if (quit_status_ != 0) return Tty::WhenFull::drop;
   return decoded_.size() < KeyBuffer::capacity ? Tty::WhenFull::wait_unless_input : Tty::WhenFull::wait;
 }
@@ -228,7 +231,7 @@ Tty::WhenFull Terminal::when_full() const {
 // Input that arrives while the terminal takes no output is read all the
 // same, so that a Ctrl-C typed then ends the program at once; the rest of
 // it is handled where the program next waits.
-void Terminal::read_while_writing() {
+void TerminalBackend::read_while_writing() {
   char bytes[read_chunk];
   const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
   if (!count) {
@@ -247,55 +250,19 @@ void Terminal::read_while_writing() {
 }
 
 // Ctrl-C: the program ends as by SIGINT.
-void Terminal::interrupt() {
+void TerminalBackend::interrupt() {
   if (quit_status_ == 0) quit_status_ = exit_status::interrupted;
 }
 
-void Terminal::poll_keys(const Screen& screen, KeyBuffer& keys) {
-  // What was written shows before the keyboard is looked at, even when keys
-  // typed ahead mean the program never waits.
-  present(screen);
-  wait_until_shown(keys);
-  start_tone(std::nullopt);
-  // With keys waiting, what the peek finds is the first of them whatever
-  // came since: the terminal is asked only when none waits or a signal is
-  // noted, and keys typed meanwhile are read, in their order, by the next
-  // look or wait. A Ctrl-C read while the frame was written ends it here.
-  quit_if_asked();
-  if (keys.empty() || tty_.signal_pending()) wait_once(keys, Clock::now());
-  wait_until_shown(keys);
+Backend::Woken TerminalBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
+  wait_once(keys, deadline == look_only ? Clock::now() : deadline);
+  return {.repaint = std::exchange(repaint_, false)};
 }
 
-void Terminal::wait_for_key(const Screen& screen, KeyBuffer& keys) {
-  present(screen);
-  wait_until_shown(keys);
-  start_tone(std::nullopt);
-  while (keys.empty() || !screen_shown()) wait_once(keys, Clock::time_point::max());
-}
-
-void Terminal::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
-  present(screen);
-  wait_until_shown(keys);
-  start_tone(duration);
-  const auto end = Clock::now() + duration;
-  while (Clock::now() < end) wait_once(keys, end);
-  wait_until_shown(keys);
-}
-
-void Terminal::sound(unsigned hz) {
-  nosound();
-  tone_hz_ = hz;
-}
-
-void Terminal::nosound() {
-  tty_.stop_speaker();
-  tone_hz_ = 0;
-}
-
-void Terminal::finish(const Screen& screen) {
+void TerminalBackend::finish(const Screen& screen) {
   if (finished_) return;
   finishing_ = true;
-  nosound();
+  stop_tone();
   if (leave_from_background()) return;
   if (!terminal_gone_) render_last_frame(screen);
   flush();
@@ -308,7 +275,7 @@ void Terminal::finish(const Screen& screen) {
 // Ending in the background (killed while stopped, or continued there):
 // the terminal is the shell's, and writing to it or setting its modes
 // would stop the program again instead of ending it.
-bool Terminal::leave_from_background() {
+bool TerminalBackend::leave_from_background() {
   if (tty_.in_foreground()) return false;
   tty_.forget_modes();
   finished_ = true;
@@ -318,7 +285,7 @@ bool Terminal::leave_from_background() {
 // Into the room kept for it; a frame that would need more (the notice of a
 // too small terminal is made of strings) is left out when memory ran out,
 // and the terminal is given back all the same.
-void Terminal::render_last_frame(const Screen& screen) {
+void TerminalBackend::render_last_frame(const Screen& screen) {
   const std::size_t before = output_.size();
   try {
     renderer_.render(screen, size_, output_);
@@ -328,11 +295,11 @@ void Terminal::render_last_frame(const Screen& screen) {
   }
 }
 
-void Terminal::quit_if_asked() const {
+void TerminalBackend::quit_if_asked() const {
   if (quit_status_ != 0) throw Quit{quit_status_};
 }
 
-void Terminal::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
+void TerminalBackend::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
   quit_if_asked();
   const auto pending = decoder_.deadline();
   if (pending && *pending < deadline) deadline = *pending;
@@ -344,7 +311,7 @@ void Terminal::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
   quit_if_asked();
 }
 
-void Terminal::read_input(KeyBuffer& keys) {
+void TerminalBackend::read_input(KeyBuffer& keys) {
   char bytes[read_chunk];
   const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
   if (!count) lost();
@@ -353,7 +320,7 @@ void Terminal::read_input(KeyBuffer& keys) {
   handle_decoded(keys);
 }
 
-void Terminal::handle_decoded(KeyBuffer& keys) {
+void TerminalBackend::handle_decoded(KeyBuffer& keys) {
   // What is handled here may bring more (a write that waits reads meanwhile),
   // which goes to decoded_ for the next time. The two buffers trade places
   // and keep their room, so reading allocates nothing once they have it.
@@ -362,14 +329,11 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
   for (const terminal::Decoded& item : handling_) {
     switch (item.kind) {
       case terminal::Decoded::Kind::key:
-        if (item.value == key::ctrl_c) {
-          interrupt();
-          quit_if_asked();
-        }
         if (item.value == key::ctrl_z)
           suspend();
         else
           keys.push_back(item.value);
+        if (keys.interrupted()) return;  // the program ends: what follows is not handled
         break;
       case terminal::Decoded::Kind::kitty_flags:
         if (!kitty_enabled_) {
@@ -386,7 +350,7 @@ void Terminal::handle_decoded(KeyBuffer& keys) {
   }
 }
 
-void Terminal::handle_events(const Tty::Events& events) {
+void TerminalBackend::handle_events(const Tty::Events& events) {
   if (events.lost) lost();
   if (events.terminate != 0) {
     quit_status_ = exit_status::signalled_base + events.terminate;
@@ -402,11 +366,11 @@ void Terminal::handle_events(const Tty::Events& events) {
   if (events.resized || events.resumed) {
     update_size();
     renderer_.invalidate();
-    if (shown_) present(*shown_);
+    repaint_ = true;
   }
 }
 
-void Terminal::swallow_outstanding_answers() {
+void TerminalBackend::swallow_outstanding_answers() {
   // An answer still on its way would otherwise land in the shell's input.
   // Keys typed meanwhile go with it: the program has ended.
   while (tty_.modes_taken() && !terminal_gone_) {
@@ -424,18 +388,18 @@ void Terminal::swallow_outstanding_answers() {
 // The terminal went away. SIGHUP ends with the same status, but the
 // terminal may still be there: only this stops the program reading and
 // writing on its way out.
-void Terminal::mark_lost() {
+void TerminalBackend::mark_lost() {
   terminal_gone_ = true;
   if (quit_status_ == 0) quit_status_ = exit_status::console_lost;
 }
 
-void Terminal::lost() {
+void TerminalBackend::lost() {
   mark_lost();
   quit_status_ = exit_status::console_lost;
   throw Quit{quit_status_};
 }
 
-void Terminal::update_size() {
+void TerminalBackend::update_size() {
   const ConsoleSize size = tty_.size();
   if (size.columns > 0 && size.rows > 0) size_ = size;
 }

@@ -15,56 +15,49 @@ namespace console::posix {
 
 // The console on a real terminal: what is typed decoded into PC key codes,
 // the screen presented through the renderer in one write per frame, the
-// tone on the Linux console's speaker or as the terminal bell, started once
-// the frame it follows is shown. At start it asks which keyboard protocol
-// the terminal speaks; a terminal that speaks the kitty protocol is
-// switched to it, so Esc is known at once. What the terminal can do comes
-// from its terminfo description; one that cannot position the cursor
-// (TERM=dumb) is refused before anything is written to it.
+// tone on the Linux console's speaker or as the terminal bell. At start it
+// asks which keyboard protocol the terminal speaks; a terminal that speaks
+// the kitty protocol is switched to it, so Esc is known at once. What the
+// terminal can do comes from its terminfo description; one that cannot
+// position the cursor (TERM=dumb) is refused before anything is written to
+// it.
 //
-// While the terminal is too small for the screen, a notice asks for more
-// room and the program waits: keys typed meanwhile stay in the buffer and
-// are handled once the screen is shown again.
-//
-// Where the program waits, a resize repaints, Ctrl-Z or SIGTSTP suspends
-// with the terminal given back, and Ctrl-C, SIGINT, SIGTERM, SIGHUP or a
-// vanished terminal end the program by Quit.
-class Terminal final : public Backend {
+// Where the program waits, a resize asks for a repaint, Ctrl-Z or SIGTSTP
+// suspends with the terminal given back, and SIGINT, SIGTERM, SIGHUP or a
+// vanished terminal end the program by Quit. A Ctrl-C read while the
+// terminal takes no output ends the write, and the program with it.
+class TerminalBackend final : public Backend {
  public:
   // Takes over the terminal: `input` and `output` must be descriptors of
   // one terminal that can position the cursor. Throws NoConsole when they
   // are not.
-  Terminal(int input, int output);
+  TerminalBackend(int input, int output);
   // Gives the terminal back as it was found, if finish() has not.
-  ~Terminal() override;
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // The foreground the terminal told it writes in, as the PC colour to
   // start in (light gray where it told none), on black.
   Colours start_colours() const override { return {start_foreground_, black}; }
-  void poll_keys(const Screen& screen, KeyBuffer& keys) override;
-  void wait_for_key(const Screen& screen, KeyBuffer& keys) override;
-  void sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) override;
-  void sound(unsigned hz) override;
-  void nosound() override;
+  bool screen_fits() override { return fits_screen(size_); }
+  void present(const Screen& screen, bool whole) override;
+  void show_notice() override;
+  Woken wait(Clock::time_point deadline, KeyBuffer& keys) override;
+  bool attention_pending() const override { return quit_status_ != 0 || tty_.signal_pending(); }
+  void start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) override;
+  void stop_tone() override { tty_.stop_speaker(); }
   // Shows `screen` one last time, moves the cursor below it, ready for the
   // shell's prompt, and gives the terminal back.
   void finish(const Screen& screen) override;
 
  private:
-  using Clock = Tty::Clock;
-
   void take_over();
   void give_back();
   void suspend();
   void stop_until_foreground(int number);
   void await_answer_before_stop();
   bool leave_from_background();
-  void present(const Screen& screen);
-  void start_tone(std::optional<std::chrono::milliseconds> duration);
-  bool screen_shown() const { return fits_screen(size_); }
-  void wait_until_shown(KeyBuffer& keys);
   void flush();
   Tty::WhenFull when_full() const;
   void read_while_writing();
@@ -91,14 +84,13 @@ class Terminal final : public Backend {
   bool finished_ = false;
   bool finishing_ = false;  // finish() or the destructor has begun
   bool terminal_gone_ = false;
-  unsigned tone_hz_ = 0;  // a tone to start once the next frame is shown
   terminal::KeyDecoder decoder_;
   std::vector<terminal::Decoded> decoded_;   // decoded, not yet handled
   std::vector<terminal::Decoded> handling_;  // being handled
   terminal::Renderer renderer_;
   ConsoleSize size_{columns, rows};
   std::string output_;
-  const Screen* shown_ = nullptr;
+  bool repaint_ = false;  // the terminal no longer shows the last frame
   int quit_status_ = 0;
   std::uint8_t start_foreground_ = console::start_foreground(std::nullopt);
 };

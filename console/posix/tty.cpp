@@ -147,21 +147,29 @@ void restore_and_die(int number) {
 // background job of a shell without job control) was meant to be ignored.
 bool ignored_from_the_start(int number) {
   if (number == SIGWINCH || number == SIGCONT || number == SIGTSTP) return false;
-  struct sigaction current {};
-  return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+  return previous_actions[number].sa_handler == SIG_IGN;
 }
 
+// One call a signal: the action found comes back with the one set, and is
+// put back where it ignored the signal. Signals are blocked meanwhile (see
+// install_handlers()), so none arrives between the two.
 void install(int number, void (*handler)(int)) {
-  if (ignored_from_the_start(number)) {
-    sigaction(number, nullptr, &previous_actions[number]);
-    return;
-  }
   struct sigaction action {};
   action.sa_handler = handler;
   // No handler interrupts another.
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(number, &action, &previous_actions[number]);
+  if (ignored_from_the_start(number)) sigaction(number, &previous_actions[number], nullptr);
+}
+
+void install_handlers() {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &before);
+  for (int number : noted_signals) install(number, note_signal);
+  for_each_fatal_signal([](int number) { install(number, restore_and_die); });
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void uninstall(int number) { sigaction(number, &previous_actions[number], nullptr); }
@@ -226,8 +234,7 @@ Tty::Tty(int input, int output) : in_(input), out_(output), write_fd_(output) {
   if (unblocking >= 0) write_fd_ = unblocking;
   for (Flag* flag : {&resize_pending, &suspend_pending, &resume_pending, &terminate_pending, &lost_pending})
     flag->store(0);
-  for (int number : noted_signals) install(number, note_signal);
-  for_each_fatal_signal([](int number) { install(number, restore_and_die); });
+  install_handlers();
 #ifdef __linux__
   int keyboard_type = 0;
   on_linux_console_ = ioctl(out_, KDGKBTYPE, &keyboard_type) == 0;

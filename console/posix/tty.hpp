@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/terminal/paint.hpp"
+#include "console/core/notice.hpp"
 
 namespace console::posix {
 

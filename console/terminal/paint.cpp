@@ -112,11 +112,12 @@ Sequence cheapest_move(int from_x, int from_y, int column, int row, bool moves_t
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\0'; }
 
-// The last row with a character other than a blank; 0 for a blank screen.
-int last_row_with_text(const Screen& screen) {
+// The last row shown with a character other than a blank; 0 for a blank
+// screen.
+int last_row_with_text(const ShownCells& shown) {
   for (int row = rows; row >= 1; --row) {
     for (int column = 1; column <= columns; ++column) {
-      if (!is_blank(screen.cell(column, row).ch)) return row;
+      if (!is_blank(shown.cell(column, row).ch)) return row;
     }
   }
   return 0;
@@ -135,21 +136,24 @@ void Renderer::render(const Screen& screen, ConsoleSize size, std::string& out) 
     size_ = size;
     return;
   }
-  // The terminal shows the last frame, so a row the same as there needs
-  // nothing: most frames (every look at the keyboard) change no row.
+  // Most frames (every look at the keyboard) follow no write: where the
+  // terminal shows the cells of the screen's mark, only the cursor may
+  // have moved, and a row whose cells it shows needs nothing.
   const bool shows_last_frame = state_ == State::screen && size == size_;
   size_ = size;
+  if (shows_last_frame && screen.cells_mark() == shown_mark_) {
+    move_to(screen.cursor_column(), screen.cursor_row(), out);
+    return;
+  }
   if (!shows_last_frame) repaint_from_blank(screen, out);
   std::optional<int> tail;  // found once a row needs it
-  bool changed = !shows_last_frame;
   for (int row = 1; row <= rows; ++row) {
-    if (shows_last_frame && last_frame_.same_row(screen, row)) continue;
-    changed = true;
+    if (shows_last_frame && shown_.shows_row(screen, row)) continue;
     if (!tail) tail = blank_tail_start(screen);
     if (update_row(screen, row, *tail, out) == RowUpdate::erased_to_end) break;
   }
   move_to(screen.cursor_column(), screen.cursor_row(), out);
-  if (changed) last_frame_ = screen;
+  shown_mark_ = screen.cells_mark();
 }
 
 void Renderer::release(std::string& out) {
@@ -163,7 +167,7 @@ void Renderer::release(std::string& out) {
     // Below the program's screen. Where the terminal has no row below it,
     // the shell goes on below the last row that holds text, so that every
     // row stays in view; only a screen whose last row holds text scrolls.
-    const int last_text_row = last_row_with_text(last_frame_);
+    const int last_text_row = last_row_with_text(shown_);
     if (size_.rows > rows) {
       move_to(1, rows + 1, out);
     } else if (last_text_row < rows) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/core/notice.hpp"
@@ -46,6 +47,10 @@ class Renderer {
   // What is sent never depends on how large the terminal is.
   void render(const Screen& screen, ConsoleSize size, std::string& out);
 
+  // Appends the notice for a terminal of `size`, too small for the screen,
+  // in place of whatever it shows.
+  void show_notice(ConsoleSize size, std::string& out);
+
   // Forgets what the terminal shows (after a resize, or when another
   // program had the terminal): the next frame repaints everything.
   void invalidate() { state_ = State::unknown; }
@@ -61,7 +66,6 @@ class Renderer {
   enum class RowUpdate { done, erased_to_end };
 
   void repaint_from_blank(const Screen& screen, std::string& out);
-  void show_notice(ConsoleSize size, std::string& out);
   int blank_tail_start(const Screen& screen) const;
   RowUpdate update_row(const Screen& screen, int row, int blank_tail, std::string& out);
   bool try_erase_to_end(const Screen& screen, int column, int row, std::string& out);
@@ -75,7 +79,7 @@ class Renderer {
 
   RendererOptions options_;
   ShownCells shown_{ShownCells::Likeness::by_look};
-  Screen last_frame_;  // the screen the terminal shows, while state_ is screen
+  std::uint64_t shown_mark_ = 0;  // the screen's cells_mark() the terminal shows, while state_ is screen
   State state_ = State::unknown;
   ConsoleSize size_;
   int outside_bg_ = 0;  // the background beyond the 80x25 screen

@@ -1,15 +1,10 @@
-// The console in a browser page: the screen painted into a canvas and
-// mirrored as text, keys from the page's keyboard events, the tone through
-// Web Audio. The program's waits become waits of the page: the program's
-// stack is put aside (Asyncify) while the page runs its events, so nothing
-// runs between keys but the cursor's blink.
-#include "console/core/backend.hpp"
+#include "console/web/backend.hpp"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -31,80 +26,63 @@ namespace console::web {
 namespace {
 
 // Keys that arrived from the page since the program last looked at the
-// keyboard. It holds as many as the keyboard buffer they go on to, which
-// has the say on what is dropped; beyond that (never reached by typing)
-// keys are dropped here.
-class ArrivedKeys {
- public:
-  static constexpr std::size_t capacity = KeyBuffer::capacity;
+// keyboard. It holds as many as the keyboard buffer they go on to, and drops
+// keys as that one does.
+KeyBuffer arrived_keys;
 
-  void add(key::Code code) {
-    if (codes_.size() < capacity) codes_.push_back(code);
+}  // namespace
+
+PageBackend::PageBackend() {
+  arrived_keys.clear();
+  arrived_keys.take_interrupt();
+  arrived_keys.take_overflow();
+}
+
+void PageBackend::present(const Screen& screen, bool) { paint(screen); }
+
+Backend::Woken PageBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
+  arrived_keys.keep_keys_that_act(keys.keys_that_act());
+  if (deadline == Clock::time_point::max()) {
+    while (arrived_keys.empty() && !arrived_keys.interrupted()) page_next_key();
+  } else if (deadline != look_only) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    emscripten_sleep(static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
   }
-  void move_to(KeyBuffer& keys) {
-    keys.append(codes_.begin(), codes_.end());
-    codes_.clear();
-  }
-  bool empty() const { return codes_.empty(); }
-  void clear() { codes_.clear(); }
+  keys.take_all_from(arrived_keys);
+  return {};
+}
 
- private:
-  std::deque<key::Code> codes_;
-};
+void PageBackend::start_tone(unsigned hz, std::optional<std::chrono::milliseconds>) {
+  page_sound(static_cast<int>(hz));
+}
 
-ArrivedKeys arrived_keys;
+void PageBackend::stop_tone() { page_nosound(); }
 
-class Page final : public Backend {
- public:
-  Page() { arrived_keys.clear(); }
+void PageBackend::finish(const Screen& screen) {
+  page_nosound();
+  paint(screen);
+  page_show_ended();
+}
 
-  void poll_keys(const Screen& screen, KeyBuffer& keys) override {
-    present(screen);
-    arrived_keys.move_to(keys);
-  }
-
-  void wait_for_key(const Screen& screen, KeyBuffer& keys) override {
-    present(screen);
-    while (arrived_keys.empty()) page_next_key();
-    arrived_keys.move_to(keys);
-  }
-
-  void sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) override {
-    present(screen);
-    emscripten_sleep(static_cast<unsigned>(duration.count()));
-    arrived_keys.move_to(keys);
-  }
-
-  void sound(unsigned hz) override { page_sound(static_cast<int>(hz)); }
-  void nosound() override { page_nosound(); }
-
-  void finish(const Screen& screen) override {
-    page_nosound();
-    present(screen);
-    page_show_ended();
-  }
-
- private:
-  void present(const Screen& screen) {
+void PageBackend::paint(const Screen& screen) {
+  // After no write the frame already shows the screen's cells.
+  if (screen.cells_mark() != painted_mark_) {
     const Rect changed = frame_.paint(screen);
     if (!changed.empty()) {
       page_paint(frame_.rgba(), changed.x, changed.y, changed.width, changed.height);
       mirror_rows(screen, changed);
     }
-    page_set_cursor(screen.cursor_column(), screen.cursor_row(), cursor_rgb(screen));
+    painted_mark_ = screen.cells_mark();
   }
+  page_set_cursor(screen.cursor_column(), screen.cursor_row(), cursor_rgb(screen));
+}
 
-  // The text of each changed row, for the page's text mirror.
-  void mirror_rows(const Screen& screen, const Rect& changed) {
-    const int first = changed.y / glyph_height + 1;
-    const int last = (changed.y + changed.height) / glyph_height;
-    for (int row = first; row <= last; ++row) page_set_line(row, row_text_utf8(screen, row).c_str());
-  }
+void PageBackend::mirror_rows(const Screen& screen, const Rect& changed) {
+  const int first = changed.y / glyph_height + 1;
+  const int last = (changed.y + changed.height) / glyph_height;
+  for (int row = first; row <= last; ++row) page_set_line(row, row_text_utf8(screen, row).c_str());
+}
 
-  Frame frame_;
-};
-
-}  // namespace
 }  // namespace console::web
 
 // Where the page writes the KeyboardEvent.code of a key before passing it
@@ -126,12 +104,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int progresija_key(const char* code, int charact
   const std::optional<console::key::Code> pc_code =
       console::web::code_of_key(code, key_names[1], static_cast<char32_t>(character), modifiers, locks);
   if (!pc_code) return 0;
-  console::web::arrived_keys.add(*pc_code);
+  console::web::arrived_keys.push_back(*pc_code);
   return 1;
 }
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() { return std::make_unique<web::Page>(); }
+std::unique_ptr<Backend> open_backend() { return std::make_unique<web::PageBackend>(); }
 
 }  // namespace console

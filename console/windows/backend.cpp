@@ -13,7 +13,7 @@
 
 namespace console {
 
-std::unique_ptr<Backend> open_backend() { return std::make_unique<windows::WindowsConsole>(); }
+std::unique_ptr<Backend> open_backend() { return std::make_unique<windows::ConsoleBackend>(); }
 
 namespace windows {
 
@@ -28,8 +28,7 @@ namespace {
 // How many input records one read takes; more wait for the next read.
 constexpr DWORD input_batch = 64;
 
-// A window resized without its buffer sends no event: while the notice
-// shows, the window is looked at this often for room.
+// How often the window is looked at for room while the notice shows.
 constexpr DWORD notice_look_ms = 100;
 
 constexpr const wchar_t* title = L"progresija";
@@ -95,7 +94,7 @@ bool is_console(HANDLE handle) {
 
 }  // namespace
 
-WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+ConsoleBackend::ConsoleBackend() : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
   if (!is_console(input_) || !is_console(output_)) throw NoConsole("standard input and output must be a console");
   if (!GetConsoleMode(input_, &original_input_mode_) || !GetConsoleScreenBufferInfo(output_, &original_))
     throw NoConsole("cannot read the console's modes");
@@ -117,11 +116,11 @@ WindowsConsole::WindowsConsole() : input_(GetStdHandle(STD_INPUT_HANDLE)), outpu
   take_over();
 }
 
-WindowsConsole::~WindowsConsole() {
+ConsoleBackend::~ConsoleBackend() {
   if (!finished_) give_back();
 }
 
-void WindowsConsole::take_over() {
+void ConsoleBackend::take_over() {
   // Room for the title first: when memory runs out here, nothing of the
   // console has been changed yet.
   std::wstring found(longest_title, L'\0');
@@ -148,7 +147,7 @@ void WindowsConsole::take_over() {
   taken_ = true;
 }
 
-void WindowsConsole::give_back() {
+void ConsoleBackend::give_back() {
   if (!taken_) return;
   SetConsoleTextAttribute(output_, original_.wAttributes);
   if (buffer_enlarged_) give_buffer_size_back();
@@ -162,7 +161,7 @@ void WindowsConsole::give_back() {
 // the window larger meanwhile: a buffer wider than its window only adds a
 // scroll bar. The window keeps its size, moved into the buffer if it would
 // stick out.
-void WindowsConsole::give_buffer_size_back() {
+void ConsoleBackend::give_buffer_size_back() {
   CONSOLE_SCREEN_BUFFER_INFO now{};
   if (!GetConsoleScreenBufferInfo(output_, &now)) return;
   const SMALL_RECT window = now.srWindow;
@@ -176,7 +175,7 @@ void WindowsConsole::give_buffer_size_back() {
   SetConsoleScreenBufferSize(output_, size);
 }
 
-WindowsConsole::View WindowsConsole::read_view() const {
+ConsoleBackend::View ConsoleBackend::read_view() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(output_, &info)) return view_;
   const SMALL_RECT window = info.srWindow;
@@ -184,28 +183,31 @@ WindowsConsole::View WindowsConsole::read_view() const {
           info.dwSize};
 }
 
-void WindowsConsole::present(const Screen& screen) {
-  last_screen_ = &screen;
+bool ConsoleBackend::screen_fits() {
   const View view = read_view();
-  const bool moved = !(view == view_);
+  // A window moved over its buffer shows something else where the screen was.
+  if (!(view == view_)) repaint_ = true;
   view_ = view;
-  if (view_.size.columns < columns || view_.size.rows < rows) {
-    if (shown_kind_ != Shown::notice || moved) show_notice();
-    return;
-  }
-  if (shown_kind_ != Shown::screen || moved) repaint_whole(screen);
-  write_changed_cells(screen);
+  return fits_screen(view_.size);
+}
+
+void ConsoleBackend::present(const Screen& screen, bool whole) {
+  if (whole || !screen_drawn_at_ || repaint_) repaint_whole(screen);
+  repaint_ = false;
+  // After no write the console already shows the screen's cells.
+  if (screen.cells_mark() != painted_mark_) write_changed_cells(screen);
+  painted_mark_ = screen.cells_mark();
   SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(view_.origin.X + screen.cursor_column() - 1),
                                           static_cast<SHORT>(view_.origin.Y + screen.cursor_row() - 1)});
 }
 
 // Fills the visible window in `attribute`.
-void WindowsConsole::fill_view(WORD attribute) { fill_area(view_.origin, view_.size, attribute); }
+void ConsoleBackend::fill_view(WORD attribute) { fill_area(view_.origin, view_.size, attribute); }
 
 // Fills `size` cells from `origin` in `attribute`, row by row, as far as
 // the buffer goes: in a buffer wider than the area, what lies beside it
 // stays.
-void WindowsConsole::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
+void ConsoleBackend::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
   const int width = std::min(size.columns, view_.buffer.X - origin.X);
   const int height = std::min(size.rows, view_.buffer.Y - origin.Y);
   for (int row = 0; row < height && width > 0; ++row) {
@@ -218,18 +220,18 @@ void WindowsConsole::fill_area(COORD origin, ConsoleSize size, WORD attribute) {
 
 // The console's window shows the screen's first colours everywhere, as the
 // rest of a PC monitor would, and then every cell of the screen.
-void WindowsConsole::repaint_whole(const Screen& screen) {
+void ConsoleBackend::repaint_whole(const Screen& screen) {
   fill_view(attribute_of(screen.cell(1, 1).colours));
   painter_.forget();
-  shown_kind_ = Shown::screen;
+  painted_mark_ = 0;
   screen_drawn_at_ = view_.origin;
 }
 
-void WindowsConsole::write_changed_cells(const Screen& screen) {
+void ConsoleBackend::write_changed_cells(const Screen& screen) {
   for (const RowPaint& run : painter_.paint(screen)) write_run(run);
 }
 
-void WindowsConsole::write_run(const RowPaint& run) {
+void ConsoleBackend::write_run(const RowPaint& run) {
   std::array<CHAR_INFO, columns> line{};
   const int count = static_cast<int>(run.cells.size());
   for (int i = 0; i < count; ++i)
@@ -242,7 +244,7 @@ void WindowsConsole::write_run(const RowPaint& run) {
 
 // The notice on the console's own colours, with nothing of the screen left
 // beside it where the buffer is wider or taller than the window.
-void WindowsConsole::show_notice() {
+void ConsoleBackend::show_notice() {
   if (screen_drawn_at_) fill_area(*screen_drawn_at_, ConsoleSize{columns, rows}, original_.wAttributes);
   screen_drawn_at_.reset();
   fill_view(original_.wAttributes);
@@ -254,70 +256,61 @@ void WindowsConsole::show_notice() {
     WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), start, &written);
   }
   SetConsoleCursorPosition(output_, COORD{view_.origin.X, static_cast<SHORT>(view_.origin.Y + notice.size())});
-  shown_kind_ = Shown::notice;
+  repaint_ = false;
 }
 
-// While the notice shows, nothing goes on: keys are collected, and once the
-// window has room the screen shows again.
-void WindowsConsole::wait_until_shown(KeyBuffer& keys) {
-  while (!screen_shown()) {
-    wait_once(keys, notice_look_ms);
-    if (last_screen_) present(*last_screen_);
-  }
-}
+bool ConsoleBackend::attention_pending() const { return lost_ || control_events.quit_status.load() != 0; }
 
-void WindowsConsole::poll_keys(const Screen& screen, KeyBuffer& keys) {
-  // What was written shows before the keyboard is looked at, even when keys
-  // typed ahead mean the program never waits.
-  present(screen);
-  wait_until_shown(keys);
-  wait_once(keys, 0);
-  wait_until_shown(keys);
-}
-
-void WindowsConsole::wait_for_key(const Screen& screen, KeyBuffer& keys) {
-  present(screen);
-  wait_until_shown(keys);
-  while (keys.empty()) {
-    wait_once(keys, INFINITE);
-    wait_until_shown(keys);
-  }
-}
-
-void WindowsConsole::sleep_for(const Screen& screen, KeyBuffer& keys, std::chrono::milliseconds duration) {
-  present(screen);
-  wait_until_shown(keys);
-  const auto end = Clock::now() + duration;
-  if (tone_hz_ != 0 && duration.count() == 0) {
-    // A tone for no time is the bell: the console's own, where the console
-    // acts on control characters rather than showing them.
+// A tone for no time is the bell: the console's own, where the console acts
+// on control characters rather than showing them. Beep sounds a tone and
+// returns when it has sounded, keys typed meanwhile waiting in the console's
+// input; wine's returns at once, unlike the documented one, and the program
+// waits out the rest. A tone without a length is not one Beep can sound.
+void ConsoleBackend::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
+  if (!duration) return;
+  if (duration->count() == 0) {
     DWORD mode = 0, written = 0;
     if (GetConsoleMode(output_, &mode) && (mode & ENABLE_PROCESSED_OUTPUT) != 0)
       WriteConsoleW(output_, L"\a", 1, &written, nullptr);
-  } else if (tone_hz_ != 0) {
-    // Beep sounds the tone and returns when it has sounded; keys typed
-    // meanwhile wait in the console's input. Wine's Beep returns at once,
-    // unlike the documented one, so the rest of the delay is waited below.
-    Beep(tone_hz_, static_cast<DWORD>(duration.count()));
+  } else {
+    Beep(hz, static_cast<DWORD>(duration->count()));
   }
-  tone_hz_ = 0;
-  for (auto now = Clock::now(); now < end; now = Clock::now()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
-    wait_once(keys, static_cast<DWORD>(left.count()));
-  }
-  wait_once(keys, 0);
-  wait_until_shown(keys);
 }
 
-void WindowsConsole::finish(const Screen& screen) {
+// Waits for console input, the end of the program being asked for, or the
+// deadline, and takes the keys that have arrived. A window resized without
+// its buffer sends no event: while the notice shows, the window is looked
+// at every so often for room.
+Backend::Woken ConsoleBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
+  quit_if_asked();
+  DWORD timeout = INFINITE;
+  if (deadline != Clock::time_point::max()) {
+    const auto left = deadline == look_only ? Clock::duration::zero() : deadline - Clock::now();
+    timeout = left <= Clock::duration::zero()
+                  ? 0
+                  : static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  }
+  const bool notice_shows = screen_drawn_at_ == std::nullopt;
+  if (notice_shows) timeout = std::min(timeout, notice_look_ms);
+  const std::array<HANDLE, 2> handles{input_, control_events.wake};
+  const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+  if (woken == WAIT_FAILED) throw Quit{exit_status::console_lost};
+  if (woken == WAIT_OBJECT_0) read_input(keys);
+  quit_if_asked();
+  if (notice_shows && !(read_view() == view_)) repaint_ = true;
+  return {.repaint = std::exchange(repaint_, false)};
+}
+
+void ConsoleBackend::finish(const Screen& screen) {
   if (finished_) return;
-  nosound();
+  stop_tone();
   if (taken_ && !lost_) {
-    show_last_frame(screen);
+    const bool fits = screen_fits();
+    if (fits) show_last_frame(screen);
     // The cursor goes to the start of the row below the screen, scrolling
     // the buffer up by a row where it has none below.
     SetConsoleTextAttribute(output_, original_.wAttributes);
-    const SHORT below = static_cast<SHORT>(view_.origin.Y + (shown_kind_ == Shown::screen ? rows : 2));
+    const SHORT below = static_cast<SHORT>(view_.origin.Y + (fits ? rows : 2));
     if (below < view_.buffer.Y) {
       SetConsoleCursorPosition(output_, COORD{view_.origin.X, below});
     } else {
@@ -332,29 +325,19 @@ void WindowsConsole::finish(const Screen& screen) {
 
 // The painter's runs are allocated: when memory ran out, the last frame is
 // left as far as it got, and the console is given back all the same.
-void WindowsConsole::show_last_frame(const Screen& screen) {
+void ConsoleBackend::show_last_frame(const Screen& screen) {
   try {
-    present(screen);
+    present(screen, false);
   } catch (const std::bad_alloc&) {
-    shown_kind_ = Shown::nothing;
   }
 }
 
-void WindowsConsole::quit_if_asked() const {
+void ConsoleBackend::quit_if_asked() const {
   if (lost_) throw Quit{exit_status::console_lost};
   if (const int status = control_events.quit_status.load(); status != 0) throw Quit{status};
 }
 
-void WindowsConsole::wait_once(KeyBuffer& keys, DWORD timeout) {
-  quit_if_asked();
-  const std::array<HANDLE, 2> handles{input_, control_events.wake};
-  const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
-  if (woken == WAIT_FAILED) throw Quit{exit_status::console_lost};
-  if (woken == WAIT_OBJECT_0) read_input(keys);
-  quit_if_asked();
-}
-
-void WindowsConsole::read_input(KeyBuffer& keys) {
+void ConsoleBackend::read_input(KeyBuffer& keys) {
   DWORD pending = 0;
   if (!GetNumberOfConsoleInputEvents(input_, &pending)) throw Quit{exit_status::console_lost};
   if (pending == 0) return;
@@ -367,19 +350,16 @@ void WindowsConsole::read_input(KeyBuffer& keys) {
     if (record.EventType == KEY_EVENT) {
       take_key(record.Event.KeyEvent, keys);
     } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      shown_kind_ = Shown::nothing;
-      if (last_screen_) present(*last_screen_);
+      repaint_ = true;
     }
   }
 }
 
-void WindowsConsole::take_key(const KEY_EVENT_RECORD& event, KeyBuffer& keys) {
+void ConsoleBackend::take_key(const KEY_EVENT_RECORD& event, KeyBuffer& keys) {
   const std::optional<key::Code> code = key_translator_.code_of(key_event_of(event));
   if (!code) return;
   // With processed input off Ctrl-C arrives as a key, and under wine
-  // Ctrl-Break too (the translator gives it Ctrl-C's code); either ends the
-  // program as the control handler would.
-  if (*code == key::ctrl_c) throw Quit{exit_status::interrupted};
+  // Ctrl-Break too (the translator gives it Ctrl-C's code).
   for (WORD repeat = 0; repeat < std::max<WORD>(event.wRepeatCount, 1); ++repeat) keys.push_back(*code);
 }
 

@@ -306,6 +306,20 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     }));
   });
 
+  describe('Ctrl-C', () => {
+    check('Ctrl-C ends as Esc does, without a beep, in a formula too; a key starts again', () => withPage(async (page) => {
+      await press(page, 'a', '1');
+      await waitForText(page, /A1 = 1/);
+      await page.pressWith('ControlLeft', 'KeyC');
+      assert.match(await waitForEndedLine(page, true), /ended.*key.*tap/i);
+      assert.deepEqual(await tones(page), [], 'Ctrl-C does not beep');
+      await press(page, 'e');
+      await waitForEndedLine(page, false);
+      const menu = examples.get('menu');
+      assert.deepEqual(await waitForScreen(page, menu.rows), menu.rows, 'the first menu again');
+    }));
+  });
+
   describe('the touch keys', () => {
     check('tapped keys work formula a; Esc ends; a tap on the screen starts again', () => withPage(async (page) => {
       const tap = (code) => page.click(`#touch-keys button[data-code="${code}"]`);

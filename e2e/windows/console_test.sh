@@ -160,6 +160,7 @@ done
 test_case "Ctrl-C ends the program with the screen left and the console given back"
 start_program
 expect_screen "menu" "$(example_screen menu)"
+expect_waiting_for_keys
 send_keys e
 expect_screen "menu in colour" "$(example_screen "menu in colour")"
 expect_attribute "title after e" 35 1 "$light_blue"

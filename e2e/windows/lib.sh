@@ -11,7 +11,8 @@
 # Usage: source e2e/windows/lib.sh HOST PROGRESIJA_EXE CONSOLE_PROBE_EXE
 # with WINEPREFIX set to a prefix whose wineserver is running, and for
 # wineconsole DISPLAY set to the X display that server was started on.
-# The prefix must relay KERNEL32.Beep (RelayInclude), so the tones the
+# The prefix must relay KERNEL32.Beep and WaitForMultipleObjects
+# (RelayInclude), so the tones the
 # program asks for can be read from wine's trace.
 
 set -uo pipefail
@@ -40,6 +41,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+# Killed, the script runs no trap: the tmux servers it started go all the same.
+after_this_script "for socket in ${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/progresija-wine-$$-*; do tmux -S \"\$socket\" kill-server; done; rm -rf $WORK"
 
 # Ends whatever the last test left running.
 stop_program() {
@@ -181,6 +184,16 @@ beeps_are() { [ "$(beeps)" == "$1" ]; }
 expect_screen() {
   local what=$1 expected=$2
   wait_until "$WAIT_SECONDS" screen_is "$expected" || expect_eq "$what" "$(screen_text)" "$expected"
+}
+
+# Waits until the program waits for a key, which it does only once its
+# first screen is shown and the console's modes are its own: a key typed
+# before that may reach wine's console as typed text. The program's wait is
+# on two handles (the console's input and its own wake-up) with no time
+# limit; wine's console host waits on one.
+expect_waiting_for_keys() {
+  wait_until "$WAIT_SECONDS" grep -qE 'Call KERNEL32\.WaitForMultipleObjects\(00000002,[0-9a-f]+,00000000,ffffffff\)' \
+    "$RUN/relay" || fail "the program never waited for a key"
 }
 
 attribute_is() { [ "$(attribute_at "$1" "$2")" == "$3" ]; }

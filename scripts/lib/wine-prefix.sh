@@ -44,7 +44,9 @@ start_wine_prefix() {
   wineserver -p
   wine wineboot --init >/dev/null 2>&1
   # Trace the program's calls to Beep, so the end-to-end tests read the
-  # tone it asks for (wine itself does not sound it).
-  wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d 'kernel32.Beep;kernelbase.Beep' /f \
+  # tone it asks for (wine itself does not sound it), and its waits, so they
+  # know when it waits for keys.
+  wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
+    /d 'kernel32.Beep;kernelbase.Beep;kernel32.WaitForMultipleObjects;kernelbase.WaitForMultipleObjects' /f \
     >/dev/null 2>&1
 }

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/headless/backend.hpp"
 #include "control/menu.hpp"
 #include "control/program.hpp"
+#include "tests/support/forwarding_backend.hpp"
 
 namespace control {
 namespace {
@@ -19,26 +21,19 @@ const HeadlessBackend::Tone beep_at(milliseconds start) { return {1000, start, m
 
 // Counts how the loop uses the keyboard, and can slip a key in between the
 // two peeks of a pass.
-class WatchedKeyboard final : public console::Backend {
+class WatchedKeyboard final : public testing_support::ForwardingBackend {
  public:
   HeadlessBackend script;
-  int polls = 0;
-  int waits = 0;
+  int polls = 0;             // looks at the keyboard without waiting
+  int waits = 0;             // waits for a key
   int slip_in_on_poll = -1;  // the poll (counted from 1) before which Esc arrives
-  void poll_keys(const console::Screen& screen, console::KeyBuffer& keys) override {
-    if (++polls == slip_in_on_poll) keys.push_back(key::esc);
-    script.poll_keys(screen, keys);
+
+  WatchedKeyboard() : ForwardingBackend(script) {}
+  Woken wait(Clock::time_point deadline, console::KeyBuffer& keys) override {
+    if (deadline == look_only && ++polls == slip_in_on_poll) keys.push_back(key::esc);
+    if (deadline == Clock::time_point::max()) ++waits;
+    return ForwardingBackend::wait(deadline, keys);
   }
-  void wait_for_key(const console::Screen& screen, console::KeyBuffer& keys) override {
-    ++waits;
-    script.wait_for_key(screen, keys);
-  }
-  void sleep_for(const console::Screen& screen, console::KeyBuffer& keys, milliseconds duration) override {
-    script.sleep_for(screen, keys, duration);
-  }
-  void sound(unsigned hz) override { script.sound(hz); }
-  void nosound() override { script.nosound(); }
-  void finish(const console::Screen& screen) override { script.finish(screen); }
 };
 
 struct KeyLoop : ::testing::Test {
@@ -143,7 +138,10 @@ TEST_F(KeyLoop, AnEscAfterAnyRunOfKeysAtTheMenuTakesEffectWithinThreeSeconds) {
     for (int k = 0; k < c.keys; ++k, at += c.apart) keys.type(x, at);
     keys.type(key::esc, at);
     EXPECT_EQ(run_program(console), 0);
-    EXPECT_LE(keys.now() - at, milliseconds(3000)) << "from the Esc to the end";
+    // The beeps of the 15 keys kept ahead of it, after the one sounding
+    // when it came.
+    const milliseconds sounding = c.apart > milliseconds(0) ? milliseconds(200) : milliseconds(0);
+    EXPECT_LE(keys.elapsed() - at, milliseconds(3000) + sounding) << "from the Esc to the end";
     // A buffer of 15 keys holds 14 before the Esc.
     EXPECT_GE(keys.tones().size(), std::min<std::size_t>(c.keys, 14)) << "the keys before the Esc beep";
     EXPECT_TRUE(keys.script_done());
@@ -170,6 +168,66 @@ TEST_F(KeyLoop, KeysTypedAheadForAFormulaAreKeptBehindAnyRun) {
   }
   EXPECT_EQ(longest, console::Console::line_capacity) << "the line typed at A1's prompt";
   EXPECT_LE(keyboard.tones().size(), 15u + 2u) << "at most 15 keys before a, then the line's bell and a's beep";
+}
+
+// Typed at the menu in one write: only a run of more than 15 keys that
+// only beep, ahead of the next key the menu acts on, loses its oldest; the
+// keys after a key that acts, a formula's numbers, are that formula's.
+TEST(TypeAhead, OnlyARunOfMoreThanFifteenBeepsAheadOfAKeyThatActsLosesItsOldest) {
+  struct Case {
+    std::string name;
+    std::string typed;
+    std::size_t beeps;
+  };
+  std::vector<Case> cases = {
+      {"x, then formula a's line (17 keys)", "xa1   5   9     \r\x1b", 2},
+      {"three x, then formula a's line", "xxxa12345.678901 5 9\r\x1b", 4},
+      {"20 x, then formula a", std::string(20, 'x') + "a1 5 9\r\x1b", 16},
+      {"16 x, then Esc", std::string(16, 'x') + "\x1b", 15},
+      {"15 x, then Esc", std::string(15, 'x') + "\x1b", 15},
+  };
+  // e, which acts without a beep, at every place of a run of 20 x.
+  for (std::size_t at = 0; at <= 20; ++at)
+    cases.push_back({"e after " + std::to_string(at) + " of 20 x",
+                     std::string(at, 'x') + "e" + std::string(20 - at, 'x') + "\x1b",
+                     std::min<std::size_t>(at, 15) + std::min<std::size_t>(20 - at, 15)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessBackend keyboard;
+    console::Console con(keyboard);
+    keyboard.type_text(c.typed);
+    EXPECT_EQ(run_program(con), 0) << "the Esc is never dropped";
+    EXPECT_EQ(keyboard.tones().size(), c.beeps);
+    EXPECT_TRUE(keyboard.script_done());
+    if (c.typed.find('e') != std::string::npos) {
+      EXPECT_EQ(con.screen().cell(35, 1).colours, (console::Colours{console::light_blue, console::black}))
+          << "the e was acted on";
+    }
+  }
+}
+
+// However much was pasted before it, a key the menu acts on is kept: a
+// full buffer drops a key that only beeps instead.
+TEST(TypeAhead, AFullKeyboardBufferNeverDropsAKeyThatActs) {
+  constexpr key::Code x = 0x2D78;
+  for (const key::Code last : {key::esc, key::a}) {
+    SCOPED_TRACE(last);
+    HeadlessBackend keyboard;
+    console::Console con(keyboard);
+    for (int k = 0; k < 25'000; ++k) keyboard.type(x);
+    keyboard.type(last);
+    // (what formula a reads is typed later, as it asks)
+    if (last == key::a)
+      for (const key::Code code : {key::Code{0x0231}, key::Code{0x3920}, key::Code{0x0635}, key::Code{0x3920},
+                                   key::Code{0x0A39}, key::enter, key::esc})
+        keyboard.type(code, milliseconds(600'000));
+    EXPECT_EQ(run_program(con), 0) << "the Esc came through";
+    if (last == key::a) {
+      EXPECT_EQ(con.screen().row_text(1).substr(0, 45), "          Formula -  Sn = ( A1 + An ) : 2 * n");
+    }
+    // One bell for the keys dropped, then the 15 kept of the run.
+    EXPECT_EQ(keyboard.tones().size(), 1u + 15u + (last == key::a ? 1u : 0u));
+  }
 }
 
 TEST(KeyLoopPeeks, EscArrivingBetweenTheTwoPeeksIsAnOrdinaryKey) {

@@ -50,15 +50,15 @@ class Keyboard final : public console::Backend {
   std::optional<console::Screen> final_screen;
   int finished = 0;
 
-  void poll_keys(const console::Screen& screen, console::KeyBuffer& keys) override { script.poll_keys(screen, keys); }
-  void wait_for_key(const console::Screen& screen, console::KeyBuffer& keys) override {
-    script.wait_for_key(screen, keys);
+  bool screen_fits() override { return script.screen_fits(); }
+  void present(const console::Screen& screen, bool whole) override { script.present(screen, whole); }
+  void show_notice() override { script.show_notice(); }
+  Woken wait(Clock::time_point deadline, console::KeyBuffer& keys) override { return script.wait(deadline, keys); }
+  Clock::time_point now() const override { return script.now(); }
+  void start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) override {
+    script.start_tone(hz, duration);
   }
-  void sleep_for(const console::Screen& screen, console::KeyBuffer& keys, std::chrono::milliseconds duration) override {
-    script.sleep_for(screen, keys, duration);
-  }
-  void sound(unsigned hz) override { script.sound(hz); }
-  void nosound() override { script.nosound(); }
+  void stop_tone() override { script.stop_tone(); }
   void finish(const console::Screen& screen) override {
     final_screen.emplace(screen);
     ++finished;

@@ -8,6 +8,7 @@
 
 #include "console/headless/backend.hpp"
 #include "control/program.hpp"
+#include "tests/support/forwarding_backend.hpp"
 
 namespace control {
 namespace {
@@ -16,22 +17,16 @@ namespace key = console::key;
 
 // The scripted keyboard, where memory runs out at the first wait for a key
 // when told to.
-class Keyboard final : public console::Backend {
+class Keyboard final : public testing_support::ForwardingBackend {
  public:
   console::HeadlessBackend script;
   bool memory_runs_out = false;
 
-  void poll_keys(const console::Screen& screen, console::KeyBuffer& keys) override { script.poll_keys(screen, keys); }
-  void wait_for_key(const console::Screen& screen, console::KeyBuffer& keys) override {
-    if (memory_runs_out) throw std::bad_alloc();
-    script.wait_for_key(screen, keys);
+  Keyboard() : ForwardingBackend(script) {}
+  Woken wait(Clock::time_point deadline, console::KeyBuffer& keys) override {
+    if (memory_runs_out && deadline == Clock::time_point::max()) throw std::bad_alloc();
+    return ForwardingBackend::wait(deadline, keys);
   }
-  void sleep_for(const console::Screen& screen, console::KeyBuffer& keys, std::chrono::milliseconds duration) override {
-    script.sleep_for(screen, keys, duration);
-  }
-  void sound(unsigned hz) override { script.sound(hz); }
-  void nosound() override { script.nosound(); }
-  void finish(const console::Screen& screen) override { script.finish(screen); }
 };
 
 TEST(Session, EveryEndingGivesTheConsoleBack) {

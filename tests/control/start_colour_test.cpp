@@ -12,7 +12,7 @@
 
 namespace {
 
-using console::posix::Terminal;
+using Terminal = console::posix::TerminalBackend;
 
 constexpr const char* device_attributes_answer = "\033[?62;22c";
 

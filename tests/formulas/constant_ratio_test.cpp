@@ -18,7 +18,7 @@ struct ConstantRatio : ::testing::Test {
 
   ConstantRatio() {
     use_worksheet_numbers(con.cout);
-    console::clear_whole_screen(con);
+    formulas::clear_whole_screen(con);
   }
 
   std::vector<std::string> rows_from(int first, int count) const {

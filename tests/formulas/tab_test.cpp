@@ -13,7 +13,7 @@ TEST(TabsBetweenNumbers, AnswerThePromptsInTurn) {
   console::Console con{keyboard};
   Worksheet w;
   use_worksheet_numbers(con.cout);
-  console::clear_whole_screen(con);
+  formulas::clear_whole_screen(con);
   keyboard.type_text("1\t5\t9\r");
   formula_a(con, w);
   EXPECT_EQ(w.a1, 1);

@@ -3,8 +3,8 @@
 // The reference for what format_number must write for one float bit
 // pattern, checked in exact integer arithmetic. The number writer's tests,
 // its fuzz target and the check of all 2^32 patterns
-// (fuzz/writer_exhaustive.cpp) all use it. Header-only, so that a script
-// can compile it straight from the source tree.
+// (tests/numbers/writer_exhaustive.cpp) all use it. Header-only, so that
+// a script can compile it straight from the source tree.
 //
 // It is worked out from the writing rules alone, apart from the writer's
 // code: the float is read through the standard library (std::frexp,

@@ -32,7 +32,7 @@ TEST_F(ConsoleTest, PeekSeesOnlyKeysThatHaveArrived) {
   keyboard.type(key::c, milliseconds(50));
   EXPECT_EQ(con.bioskey(1), 0);
   con.wait_for_key();  // the virtual clock moves to the key
-  EXPECT_EQ(keyboard.now(), milliseconds(50));
+  EXPECT_EQ(keyboard.elapsed(), milliseconds(50));
   EXPECT_EQ(con.bioskey(1), key::c);
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/core/wait_loop.hpp"
 #include "console/posix/backend.hpp"
 #include "tests/support/pty.hpp"
 #include "tests/support/vt_emulator.hpp"
@@ -19,7 +20,7 @@
 namespace console {
 namespace {
 
-using posix::Terminal;
+using posix::TerminalBackend;
 using namespace std::chrono_literals;
 
 const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
@@ -64,16 +65,17 @@ Screen titled_screen() {
 // The answer's ESC comes long before the rest, as over a slow link: it is
 // not the Esc key, and nothing of the answer becomes a key.
 TEST_F(TerminalProtocol, AnAnswerInPiecesIsNeitherEscNorKeys) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
   type("\x1b");
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   std::this_thread::sleep_for(100ms);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   EXPECT_EQ(keys, KeyBuffer{});
   type(xterm_attributes.substr(1) + "a");
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   EXPECT_EQ(keys, KeyBuffer{key::a});
 }
 
@@ -98,7 +100,8 @@ TEST_F(TerminalProtocol, ALateAnswerInPiecesIsNoKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
+    WaitLoop loop(terminal);
     std::thread slow_link([&] {
       std::this_thread::sleep_for(500ms);
       for (const std::string& piece : c.pieces) {
@@ -109,9 +112,9 @@ TEST_F(TerminalProtocol, ALateAnswerInPiecesIsNoKey) {
     });
     const Screen screen;
     KeyBuffer keys;
-    terminal.wait_for_key(screen, keys);
+    loop.wait_for_key(screen, keys);
     slow_link.join();
-    terminal.poll_keys(screen, keys);
+    loop.poll_keys(screen, keys);
     EXPECT_EQ(keys, KeyBuffer{0x2D78}) << "only the x typed after the answer";
     output();
   }
@@ -121,14 +124,15 @@ TEST_F(TerminalProtocol, ALateAnswerInPiecesIsNoKey) {
 // answer is then read, not left for the shell.
 TEST_F(TerminalProtocol, AnEscTypedBeforeALateAnswerLeavesNothingForTheShell) {
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
+    WaitLoop loop(terminal);
     type("\x1b");
     std::thread slow_link([&] {
       std::this_thread::sleep_for(500ms);
       pty.type(xterm_attributes);
     });
     KeyBuffer keys;
-    terminal.wait_for_key(titled_screen(), keys);
+    loop.wait_for_key(titled_screen(), keys);
     EXPECT_EQ(keys, KeyBuffer{key::esc});
     terminal.finish(titled_screen());
     slow_link.join();
@@ -138,14 +142,15 @@ TEST_F(TerminalProtocol, AnEscTypedBeforeALateAnswerLeavesNothingForTheShell) {
 }
 
 TEST_F(TerminalProtocol, EscIsKnownAtOnceOnceTheAnswerIsIn) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
   type(xterm_attributes);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   type("\x1b");
   const auto typed = std::chrono::steady_clock::now();
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   EXPECT_EQ(keys, KeyBuffer{key::esc});
   EXPECT_LT(std::chrono::steady_clock::now() - typed, 200ms) << "waited for an answer already in";
 }
@@ -156,7 +161,8 @@ TEST_F(TerminalProtocol, AnAnswerStillOnItsWayAtTheEndIsSwallowed) {
   for (const std::string& answer : {xterm_attributes, std::string("\x1b[?1u\x1b[?62;22c")}) {
     SCOPED_TRACE(::testing::PrintToString(answer));
     {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
+      WaitLoop loop(terminal);
       std::thread late_answer([&] {
         std::this_thread::sleep_for(60ms);
         type(answer.substr(0, 1));
@@ -172,13 +178,14 @@ TEST_F(TerminalProtocol, AnAnswerStillOnItsWayAtTheEndIsSwallowed) {
 }
 
 TEST_F(TerminalProtocol, TheBellFollowsTheFrameItEnds) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   type(xterm_attributes);
   const Screen screen = titled_screen();
   KeyBuffer keys;
-  terminal.sound(1000);
-  terminal.sleep_for(screen, keys, 20ms);
-  terminal.nosound();
+  loop.sound(1000);
+  loop.sleep_for(screen, keys, 20ms);
+  loop.nosound();
   const std::string bytes = output();
   const std::size_t frame = bytes.find("Izvelieties formulu!");
   ASSERT_NE(frame, std::string::npos);
@@ -202,7 +209,8 @@ TEST_F(TerminalProtocol, ATerminalThatCannotPositionTheCursorIsRefused) {
     termios before{};
     tcgetattr(slave, &before);
     try {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
+      WaitLoop loop(terminal);
       ADD_FAILURE() << "the terminal was taken over";
     } catch (const NoConsole& refusal) {
       EXPECT_EQ(std::string(refusal.what()), c.refusal);
@@ -227,10 +235,11 @@ TEST_F(TerminalProtocol, BlanksAreErasedOrWrittenAsTheTerminalsDescriptionSays) 
     SCOPED_TRACE(c.term);
     setenv("TERM", c.term, 1);
     {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
+      WaitLoop loop(terminal);
       type(xterm_attributes);
       KeyBuffer keys;
-      terminal.poll_keys(titled_screen(), keys);
+      loop.poll_keys(titled_screen(), keys);
       const std::string bytes = output();
       EXPECT_EQ(bytes.find("40m\x1b[2J") != std::string::npos, c.erases_in_black);
       testing_vt::VtEmulator vt(80, 25, false);
@@ -249,7 +258,8 @@ TEST_F(TerminalProtocol, BlanksAreErasedOrWrittenAsTheTerminalsDescriptionSays) 
 // until the screen can be seen again.
 TEST_F(TerminalProtocol, WhileTheTerminalIsTooSmallKeysWaitForTheScreen) {
   resize(79, 25);
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   type(xterm_attributes);
   const Screen screen = titled_screen();
   KeyBuffer keys;
@@ -261,7 +271,7 @@ TEST_F(TerminalProtocol, WhileTheTerminalIsTooSmallKeysWaitForTheScreen) {
     resize(80, 25);
     kill(getpid(), SIGWINCH);
   });
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   user.join();
   EXPECT_TRUE(enlarged) << "keys were handed on while the notice showed";
   EXPECT_EQ(keys, (KeyBuffer{key::a, 0x0635, key::enter}));
@@ -284,12 +294,13 @@ TEST_F(TerminalProtocol, WhileTheTerminalIsTooSmallInterruptsStillEndTheProgram)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     resize(60, 20);
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
+    WaitLoop loop(terminal);
     type(xterm_attributes);
     KeyBuffer keys;
     c.cause(*this);
     try {
-      terminal.wait_for_key(titled_screen(), keys);
+      loop.wait_for_key(titled_screen(), keys);
       ADD_FAILURE() << "the wait went on";
     } catch (const Quit& quit) {
       EXPECT_EQ(quit.status, c.status);

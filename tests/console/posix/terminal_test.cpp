@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "console/core/wait_loop.hpp"
 #include "console/posix/backend.hpp"
 #include "tests/support/pty.hpp"
 #include "tests/support/vt_emulator.hpp"
@@ -13,7 +14,7 @@
 namespace console {
 namespace {
 
-using posix::Terminal;
+using posix::TerminalBackend;
 
 struct PseudoTerminal : ::testing::Test {
   testing_pty::Pty pty;
@@ -48,7 +49,8 @@ Screen some_screen() {
 TEST_F(PseudoTerminal, TakesRawModeAndGivesBackExactlyTheModesItFound) {
   const termios before = modes();
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
+    WaitLoop loop(terminal);
     const termios during = modes();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
@@ -58,11 +60,12 @@ TEST_F(PseudoTerminal, TakesRawModeAndGivesBackExactlyTheModesItFound) {
 }
 
 TEST_F(PseudoTerminal, FirstFrameAsksAboutTheKeyboardAndShowsTheScreen) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
   type("x");
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   testing_vt::VtEmulator vt(80, 25);
   vt.feed(output());
   EXPECT_TRUE(vt.unknown().empty());
@@ -75,37 +78,40 @@ TEST_F(PseudoTerminal, FirstFrameAsksAboutTheKeyboardAndShowsTheScreen) {
 }
 
 TEST_F(PseudoTerminal, DecodesWhatTheTerminalSendsIntoKeysInOrder) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
   type("a\x1b[AE\x7f");
-  terminal.wait_for_key(screen, keys);
-  while (keys.size() < 4) terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
+  while (keys.size() < 4) loop.wait_for_key(screen, keys);
   EXPECT_EQ(keys, (KeyBuffer{key::a, 0x4800, 0x1245, key::backspace}));
 }
 
 TEST_F(PseudoTerminal, ALoneEscBecomesTheEscKeyAfterAShortWait) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
   type("\x1b");
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   EXPECT_EQ(keys, KeyBuffer{key::esc});
 }
 
 // Keys typed ahead mean the program may never wait, so looking at the
 // keyboard shows what was written: a screen is never skipped.
 TEST_F(PseudoTerminal, LookingAtTheKeyboardShowsTheScreenFirst) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   Screen screen = some_screen();
   KeyBuffer keys;
   type("ab");
   usleep(20000);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   EXPECT_EQ(keys, (KeyBuffer{key::a, key::b}));
   screen.gotoxy(1, 3);
   screen.write_stream("next screen");
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   testing_vt::VtEmulator vt(80, 25);
   vt.feed(output());
   EXPECT_EQ(vt.row_text(1).substr(34, 20), "Izvelieties formulu!");
@@ -129,15 +135,16 @@ void type_and_let_arrive(const testing_pty::Pty& pty, std::string_view bytes) {
 // that a case's keys arrive on their own.
 struct AnsweredTerminal {
   testing_pty::Pty pty;
-  Terminal terminal{pty.slave(), pty.slave()};
+  TerminalBackend terminal{pty.slave(), pty.slave()};
+  WaitLoop loop{terminal};
   KeyBuffer keys;
   const Screen screen = some_screen();
 
   AnsweredTerminal() {
     type_and_let_arrive(pty, testing_pty::startup_answer(testing_pty::Answering::plain));
-    terminal.poll_keys(screen, keys);
+    loop.poll_keys(screen, keys);
   }
-  void look() { terminal.poll_keys(screen, keys); }
+  void look() { loop.poll_keys(screen, keys); }
 };
 
 // A key typed between the key loop's two peeks is the second one's, and a
@@ -215,15 +222,16 @@ TEST(Looks, KeysTypedBehindAWaitingKeyFollowIt) {
 
 // A resize between two looks is shown by the second.
 TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
-  terminal.poll_keys(screen, keys);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   output();
   resize(100, 40);
   raise(SIGWINCH);
-  terminal.poll_keys(screen, keys);
+  loop.poll_keys(screen, keys);
   testing_vt::VtEmulator vt(100, 40);
   vt.feed("old content everywhere");
   vt.feed(output());
@@ -232,13 +240,14 @@ TEST_F(PseudoTerminal, ALookAfterAResizeRepaints) {
 }
 
 TEST_F(PseudoTerminal, KeysTypedDuringADelayAreKept) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen;
   KeyBuffer keys;
-  terminal.sound(1000);
+  loop.sound(1000);
   type("b");
-  terminal.sleep_for(screen, keys, std::chrono::milliseconds(30));
-  terminal.nosound();
+  loop.sleep_for(screen, keys, std::chrono::milliseconds(30));
+  loop.nosound();
   EXPECT_EQ(keys, KeyBuffer{key::b});
   EXPECT_NE(output().find('\a'), std::string::npos) << "off the Linux console the tone is the bell";
 }
@@ -261,11 +270,12 @@ TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
     const termios before = modes();
     answer_query();
     {
-      Terminal terminal(slave, slave);
+      TerminalBackend terminal(slave, slave);
+      WaitLoop loop(terminal);
       KeyBuffer keys;
       c.cause(*this);
       try {
-        terminal.wait_for_key(Screen(), keys);
+        loop.wait_for_key(Screen(), keys);
         ADD_FAILURE() << "the wait went on";
       } catch (const Quit& quit) {
         EXPECT_EQ(quit.status, c.status);
@@ -277,11 +287,12 @@ TEST_F(PseudoTerminal, InterruptsAndTerminationEndTheWait) {
 }
 
 TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   KeyBuffer keys;
   pty.close_master();
   try {
-    terminal.wait_for_key(Screen(), keys);
+    loop.wait_for_key(Screen(), keys);
     ADD_FAILURE() << "the wait went on";
   } catch (const Quit& quit) {
     EXPECT_EQ(quit.status, 129);
@@ -290,10 +301,11 @@ TEST_F(PseudoTerminal, AVanishedTerminalEndsTheWait) {
 
 TEST_F(PseudoTerminal, TheKittyKeyboardProtocolIsSwitchedOnWhenAnsweredAndOffAtTheEnd) {
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
+    WaitLoop loop(terminal);
     KeyBuffer keys;
     type("\x1b[?0u\x1b[27u");
-    terminal.wait_for_key(Screen(), keys);
+    loop.wait_for_key(Screen(), keys);
     EXPECT_EQ(keys, KeyBuffer{key::esc}) << "an Esc in the kitty form is known at once";
     const std::string during = output();
     EXPECT_NE(during.find("\x1b[>1u"), std::string::npos);
@@ -303,17 +315,18 @@ TEST_F(PseudoTerminal, TheKittyKeyboardProtocolIsSwitchedOnWhenAnsweredAndOffAtT
 }
 
 TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
-  Terminal terminal(slave, slave);
+  TerminalBackend terminal(slave, slave);
+  WaitLoop loop(terminal);
   const Screen screen = some_screen();
   KeyBuffer keys;
   type("x");
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   output();
   resize(100, 40);
   raise(SIGWINCH);
   type("y");
   keys.clear();
-  terminal.wait_for_key(screen, keys);
+  loop.wait_for_key(screen, keys);
   testing_vt::VtEmulator vt(100, 40);
   vt.feed("old content everywhere");
   vt.feed(output());
@@ -329,7 +342,8 @@ TEST_F(PseudoTerminal, AResizeRepaintsAtTheNewSize) {
 
 TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
   {
-    Terminal terminal(slave, slave);
+    TerminalBackend terminal(slave, slave);
+    WaitLoop loop(terminal);
     terminal.finish(some_screen());
   }
   testing_vt::VtEmulator vt(80, 25);
@@ -346,7 +360,7 @@ TEST_F(PseudoTerminal, FinishLeavesTheFrameAndTheCursorBelowIt) {
 TEST(TerminalSetUp, RefusesDescriptorsThatAreNotATerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_THROW(Terminal(fds[0], fds[1]), NoConsole);
+  EXPECT_THROW(TerminalBackend(fds[0], fds[1]), NoConsole);
   close(fds[0]);
   close(fds[1]);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/core/keyboard.hpp"
 #include "tests/support/key_code_text.hpp"
 #include "tests/support/layout_cases.hpp"
 
@@ -104,6 +105,91 @@ TEST(BrowserKeys, AModifierOrLatchKeyGivesNothingWhereverItIs) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(hex(code_of_key(c.code, c.key_value, c.character, c.modifiers, 0)), hex(c.expected));
   }
+}
+
+// Which PC key each KeyboardEvent.code names.
+using keyboard::PhysicalKey;
+
+// Every key that types a character is named where the US layout has it.
+TEST(PhysicalKeys, TypingKeysAreWhereTheUsLayoutHasThem) {
+  struct Named {
+    std::string code;
+    char types;
+  };
+  std::vector<Named> named;
+  for (char c = 'a'; c <= 'z'; ++c) named.push_back({std::string("Key") + static_cast<char>(c - 'a' + 'A'), c});
+  for (char c = '0'; c <= '9'; ++c) named.push_back({std::string("Digit") + c, c});
+  const std::vector<Named> punctuation = {{"Minus", '-'},        {"Equal", '='},      {"BracketLeft", '['},
+                                          {"BracketRight", ']'}, {"Semicolon", ';'},  {"Quote", '\''},
+                                          {"Backquote", '`'},    {"Backslash", '\\'}, {"Comma", ','},
+                                          {"Period", '.'},       {"Slash", '/'},      {"Space", ' '}};
+  named.insert(named.end(), punctuation.begin(), punctuation.end());
+  for (const Named& key : named) {
+    const auto typing = keyboard::key_typing(key.types);
+    ASSERT_TRUE(typing) << key.types;
+    EXPECT_EQ(physical_key_of_code(key.code), typing->key) << key.code;
+  }
+}
+
+TEST(PhysicalKeys, KeypadAndGreyKeysAreTellApart) {
+  using keyboard::KeypadKey;
+  const std::vector<std::pair<std::string, PhysicalKey>> cases = {
+      {"Numpad0", keyboard::physical_key_of(KeypadKey::digit_0)},
+      {"Numpad5", keyboard::physical_key_of(KeypadKey::digit_5)},
+      {"Numpad9", keyboard::physical_key_of(KeypadKey::digit_9)},
+      {"NumpadDecimal", keyboard::physical_key_of(KeypadKey::point)},
+      {"NumpadDivide", keyboard::physical_key_of(KeypadKey::divide)},
+      {"NumpadMultiply", keyboard::physical_key_of(KeypadKey::times)},
+      {"NumpadSubtract", keyboard::physical_key_of(KeypadKey::minus)},
+      {"NumpadAdd", keyboard::physical_key_of(KeypadKey::plus)},
+      {"NumpadEnter", keyboard::physical_key_of(KeypadKey::enter)},
+      {"ArrowUp", keyboard::grey_up},
+      {"ArrowDown", keyboard::grey_down},
+      {"ArrowLeft", keyboard::grey_left},
+      {"ArrowRight", keyboard::grey_right},
+      {"Home", keyboard::grey_home},
+      {"End", keyboard::grey_end},
+      {"PageUp", keyboard::grey_page_up},
+      {"PageDown", keyboard::grey_page_down},
+      {"Insert", keyboard::grey_insert},
+      {"Delete", keyboard::grey_delete},
+      {"Enter", PhysicalKey{keyboard::scan::enter}},
+      {"Escape", PhysicalKey{keyboard::scan::esc}},
+      {"Backspace", PhysicalKey{keyboard::scan::backspace}},
+      {"Tab", PhysicalKey{keyboard::scan::tab}},
+      {"F1", PhysicalKey{keyboard::scan::f1}},
+      {"F10", PhysicalKey{keyboard::scan::f10}},
+      {"F11", PhysicalKey{keyboard::scan::f11}},
+      {"F12", PhysicalKey{keyboard::scan::f12}},
+      {"ShiftLeft", PhysicalKey{keyboard::scan::left_shift}},
+      {"ControlRight", PhysicalKey{keyboard::scan::left_ctrl, true}},
+      {"AltRight", PhysicalKey{keyboard::scan::left_alt, true}},
+      {"CapsLock", PhysicalKey{keyboard::scan::caps_lock}},
+      {"NumLock", PhysicalKey{keyboard::scan::num_lock}},
+      {"IntlBackslash", PhysicalKey{keyboard::scan::iso_extra}},
+  };
+  for (const auto& [code, key] : cases) EXPECT_EQ(physical_key_of_code(code), key) << code;
+}
+
+TEST(PhysicalKeys, KeysAPcLacksNameNothing) {
+  for (const char* code : {"", "MetaLeft", "OSLeft", "ContextMenu", "AudioVolumeUp", "keya", "KeyA ", "F13"})
+    EXPECT_EQ(physical_key_of_code(code), std::nullopt) << '"' << code << '"';
+}
+
+// Through the model, the names give the codes the program acts on.
+TEST(PhysicalKeys, NamesGiveTheProgramsKeys) {
+  const auto code = [](const char* name, keyboard::Modifiers held = {}, keyboard::Locks set = {}) {
+    return keyboard::code_of(*physical_key_of_code(name), held, set);
+  };
+  EXPECT_EQ(code("KeyA"), key::a);
+  EXPECT_EQ(code("KeyE"), key::e);
+  EXPECT_EQ(code("KeyA", {.shift = true}), 0x1E41);
+  EXPECT_EQ(code("Escape"), key::esc);
+  EXPECT_EQ(code("Enter"), key::enter);
+  EXPECT_EQ(code("NumpadEnter"), key::keypad_enter);
+  EXPECT_EQ(code("Numpad5", {}, {.num = true}), key::keypad_5);
+  EXPECT_EQ(code("Numpad5"), key::keypad_centre);
+  EXPECT_EQ(code("Backspace"), key::backspace);
 }
 
 }  // namespace

@@ -48,21 +48,27 @@ using testing_pty::ProgramOnPty;
 class HurriedTerminal final : public console::Backend {
  public:
   HurriedTerminal() : terminal_(STDIN_FILENO, STDOUT_FILENO) {}
-  void poll_keys(const console::Screen& screen, console::KeyBuffer& keys) override {
-    terminal_.poll_keys(screen, keys);
+  bool screen_fits() override { return terminal_.screen_fits(); }
+  void present(const console::Screen& screen, bool whole) override { terminal_.present(screen, whole); }
+  void show_notice() override { terminal_.show_notice(); }
+  // A wait until a deadline only looks, and the clock moves on to the
+  // deadline as if it had been waited for.
+  Woken wait(Clock::time_point deadline, console::KeyBuffer& keys) override {
+    if (deadline != Clock::time_point::max() && deadline != look_only) {
+      if (deadline > now()) skipped_ += deadline - now();
+      deadline = look_only;
+    }
+    return terminal_.wait(deadline, keys);
   }
-  void wait_for_key(const console::Screen& screen, console::KeyBuffer& keys) override {
-    terminal_.wait_for_key(screen, keys);
-  }
-  void sleep_for(const console::Screen& screen, console::KeyBuffer& keys, Millis duration) override {
-    terminal_.sleep_for(screen, keys, std::min(duration, Millis{0}));
-  }
-  void sound(unsigned hz) override { terminal_.sound(hz); }
-  void nosound() override { terminal_.nosound(); }
+  bool attention_pending() const override { return terminal_.attention_pending(); }
+  Clock::time_point now() const override { return Clock::now() + skipped_; }
+  void start_tone(unsigned hz, std::optional<Millis>) override { terminal_.start_tone(hz, Millis{0}); }
+  void stop_tone() override { terminal_.stop_tone(); }
   void finish(const console::Screen& screen) override { terminal_.finish(screen); }
 
  private:
-  console::posix::Terminal terminal_;
+  console::posix::TerminalBackend terminal_;
+  Clock::duration skipped_{0};
 };
 
 int run_program_hurried() {
