@@ -383,14 +383,17 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
             const policy = policyOf(await page.evaluate(
               () => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? ''));
             const hash = /^'sha256-[A-Za-z0-9+/]{43}='$/;
-            assert.deepEqual(Object.keys(policy).sort(), ['default-src', 'img-src', 'script-src', 'style-src'], url);
+            assert.deepEqual(Object.keys(policy).sort(),
+                             ['base-uri', 'default-src', 'form-action', 'img-src', 'script-src', 'style-src'], url);
             assert.deepEqual(policy['default-src'], ["'none'"]);
+            assert.deepEqual(policy['base-uri'], ["'none'"]);
+            assert.deepEqual(policy['form-action'], ["'none'"]);
             assert.equal(policy['script-src'].length, 2);
             assert.match(policy['script-src'][0], hash);
             assert.equal(policy['script-src'][1], "'wasm-unsafe-eval'");
             assert.equal(policy['style-src'].length, 1);
             assert.match(policy['style-src'][0], hash);
-            assert.deepEqual(policy['img-src'], ['data:'], 'the empty icon only');
+            assert.deepEqual(policy['img-src'], ['data:'], 'the icon and the first screen only');
             // A script and a style added to the page do not take.
             await page.evaluate(() => {
               const script = document.createElement('script');
@@ -584,20 +587,72 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
   });
 
   describe('for screen readers and braille', () => {
-    check('each beep is told in a polite live region', () => withPage(async (page) => {
-      const told = () => page.evaluate(() => [...document.querySelectorAll('[aria-live="polite"]')]
-        .filter((region) => region.id !== 'mirror').map((region) => region.textContent.trim()).join('|'));
-      assert.equal(await told(), '', 'nothing before a beep');
+    // Every update of the live region, as the text of its one element, from
+    // the moment this is called.
+    const recordReadOuts = (page) => page.evaluate(() => {
+      window.__readOuts = [];
+      const spoken = document.getElementById('spoken');
+      new MutationObserver(() => {
+        window.__readOuts.push({ elements: spoken.children.length, text: spoken.textContent });
+      }).observe(spoken, { childList: true });
+    });
+    const readOuts = (page) => page.evaluate(() => window.__readOuts);
+
+    check('each beep is told in the polite live region, a new element each time', () => withPage(async (page) => {
+      await recordReadOuts(page);
       await press(page, 'x');
-      await page.waitFor(() => /beep/i.test(document.getElementById('beeps')?.textContent ?? ''), 3000);
-      await page.evaluate(() => { window.__firstNote = document.getElementById('beeps').firstElementChild; });
+      await page.waitFor(() => window.__readOuts.length >= 1, 3000);
+      await page.evaluate(() => { window.__firstNote = document.getElementById('spoken').firstElementChild; });
       await waitForTones(page, 1);
       await press(page, 'x');
       await waitForTones(page, 2);
-      assert.match(await told(), /^beep$/i);
-      assert.equal(await page.evaluate(() => document.getElementById('beeps').firstElementChild !== window.__firstNote), true,
+      await page.waitFor(() => window.__readOuts.length >= 2, 3000);
+      assert.deepEqual((await readOuts(page)).map((update) => update.text), ['Beep', 'Beep']);
+      assert.equal(await page.evaluate(() => document.getElementById('spoken').getAttribute('aria-live')), 'polite');
+      assert.equal(await page.evaluate(() => document.getElementById('spoken').firstElementChild !== window.__firstNote), true,
                    'the second beep is a new announcement');
     }));
+
+    check('each screen is read out once, the changed rows in order in one element, then the beep', () => withPage(
+      async (page) => {
+        await recordReadOuts(page);
+        const example = examples.get('a');
+        await press(page, ...example.keys);
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+        await waitForTones(page, 1);
+        await page.waitFor(() => /Beep$/.test(window.__readOuts.at(-1)?.text ?? ''), 3000);
+        const updates = await readOuts(page);
+        assert.ok(updates.every((update) => update.elements === 1), 'one element an update');
+        const said = updates.map((update) => update.text).join('\n').split('\n');
+        const working = example.rows.filter((row) => /\S/.test(row) && !/Ievadiet|=\s*[0-9]*$/.test(row));
+        for (const row of example.rows.filter((row) => /\S/.test(row))) {
+          assert.ok(said.includes(row), `"${row}" read out: ${JSON.stringify(said)}`);
+        }
+        // The working, from the sum's first line to the key line, once and in order.
+        const from = said.indexOf(example.rows[8]);
+        assert.deepEqual(said.slice(from), [...example.rows.slice(8, 12), example.rows[14], 'Beep'], 'the working');
+        assert.equal(said.filter((line) => line === example.rows[9]).length, 1, 'each row once');
+        assert.ok(working.length > 0);
+        // No name that a screen reader would say before every update.
+        const names = await page.evaluate(() => ['mirror', 'spoken'].map(
+          (id) => document.getElementById(id).getAttribute('aria-label')));
+        assert.deepEqual(names, [null, null]);
+        assert.equal(await page.evaluate(() => document.getElementById('mirror').getAttribute('aria-live')), null,
+                     'the mirror is not read out as well');
+      }));
+
+    check('Tab from the page goes to the screen, not to the program; keys then reach the program', () => withPage(
+      async (page) => {
+        assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'the body at load');
+        await page.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+        assert.equal(await page.evaluate(() => document.getElementById('screen').getAttribute('role')), 'textbox');
+        await press(page, 'e');
+        const coloured = examples.get('menu in colour');
+        assert.deepEqual(await waitForScreen(page, coloured.rows), coloured.rows);
+        await sleep(300);
+        assert.deepEqual(await tones(page), [], 'Tab gave the program no key');
+      }));
   });
 });
 
