@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${PROGRESIJA_ORCA_INSIDE:-}" != 1 ]; then
-  PROGRESIJA_ORCA_INSIDE=1 exec unshare --pid --fork --mount-proc --kill-child bash "$0" "$@"
+  PROGRESIJA_ORCA_INSIDE=1 exec unshare --pid --fork --mount-proc --kill-child bash "$PWD/orca.sh" "$@"
 fi
 
 work=$(mktemp -d)

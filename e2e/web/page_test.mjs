@@ -504,30 +504,86 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     }, 'ownCompiling');
   });
 
-  describe('phones', () => {
-    // Upright, then turned: every column in view and nothing to scroll
-    // across to.
-    async function assertFits(page, width, what) {
-      const fit = await page.evaluate(() => {
-        const box = document.getElementById('screen').getBoundingClientRect();
-        const viewport = document.documentElement;
-        return { left: box.left, right: box.right, width: viewport.clientWidth, across: viewport.scrollWidth };
-      });
-      assert.ok(fit.left >= 0 && fit.right <= fit.width, `${what}: the screen from ${fit.left} to ${fit.right} of ${fit.width}`);
-      assert.ok(fit.across <= fit.width, `${what}: the page is ${fit.across} wide in ${fit.width}`);
-      if (width !== null) assert.equal(fit.width, width, `${what}: laid out as wide as the phone`);
-    }
+  // Where the screen and the on-screen keys are, against the room: the
+  // screen's box and its size in device pixels, the width and the height it
+  // may use (the window less the page's margins, and less the keys below
+  // it), and how wide the page is laid out.
+  const layout = (page) => page.evaluate(() => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const keys = document.getElementById('touch-keys').getBoundingClientRect();
+    const viewport = document.documentElement;
+    const margin = 16;
+    return {
+      screen: { left: screen.left, top: screen.top, right: screen.right, bottom: screen.bottom },
+      keysBottom: keys.bottom,
+      devicePixels: Math.round(screen.width * devicePixelRatio),
+      width: viewport.clientWidth, height: viewport.clientHeight, across: viewport.scrollWidth,
+      roomAcross: viewport.clientWidth - margin,
+      roomDown: viewport.clientHeight - margin - (keys.bottom - screen.bottom),
+      shownWidth: screen.width, shownHeight: screen.height,
+    };
+  });
 
+  // The screen whole in the window, the keys below it in view too, nothing to
+  // scroll across to, and the screen as wide as the room or as high (nine
+  // tenths at least, unless a whole multiple of the font's pixels is
+  // kept at a pixel ratio of 1).
+  function assertFits(fit, what, { fills = true } = {}) {
+    const slack = 1;
+    const { screen } = fit;
+    assert.ok(screen.left >= 0 && screen.top >= 0 && screen.right <= fit.width + slack && screen.bottom <= fit.height + slack,
+              `${what}: the screen at ${JSON.stringify(screen)} in ${fit.width}x${fit.height}`);
+    assert.ok(fit.keysBottom <= fit.height + slack, `${what}: the keys end at ${fit.keysBottom} of ${fit.height}`);
+    assert.ok(fit.across <= fit.width, `${what}: the page is ${fit.across} wide in ${fit.width}`);
+    const share = Math.max(fit.shownWidth / fit.roomAcross, fit.shownHeight / fit.roomDown);
+    assert.ok(share >= 0.9 || !fills, `${what}: the screen ${fit.shownWidth}x${fit.shownHeight} in room of ${fit.roomAcross}x${fit.roomDown}`);
+  }
+
+  // Sets the window and waits for the page to fit itself to it.
+  async function resizeTo(page, viewport) {
+    await page.setViewport(viewport);
+    await page.waitFor((width) => innerWidth === width, 700, viewport.width).catch(() => {});
+    await sleep(100);
+  }
+
+  describe('phones', () => {
+    const phones = [[320, 568], [360, 640], [375, 667], [390, 844], [412, 915]];
     for (const deviceScaleFactor of [1, 2, 3]) {
-      check(`at a pixel ratio of ${deviceScaleFactor}, the screen fits at load and after turning`, () => withPage(
-        async (page) => {
-          const phone = !whyCannot(engineName, 'phone');
-          await assertFits(page, phone ? 360 : null, 'upright');
-          await page.setViewport({ width: 640, height: 360, deviceScaleFactor, phone });
-          await page.waitFor(() => document.getElementById('screen').getBoundingClientRect().right <= document.documentElement.clientWidth, 2000).catch(() => {});
-          await assertFits(page, phone ? 640 : null, 'turned');
-        }, pageUrl, { viewport: { width: 360, height: 640, deviceScaleFactor, phone: !whyCannot(engineName, 'phone') } }));
+      check(`at a pixel ratio of ${deviceScaleFactor}, every phone from 320x568 to 412x915, upright and turned`, () => {
+        const phone = !whyCannot(engineName, 'phone');
+        const [first] = phones;
+        return withPage(async (page) => {
+          for (const [width, height] of phones) {
+            for (const [across, down] of [[width, height], [height, width]]) {
+              await resizeTo(page, { width: across, height: down, deviceScaleFactor, phone });
+              const fit = await layout(page);
+              if (phone) assert.equal(fit.width, across, `${across}x${down}: laid out as wide as the phone`);
+              assertFits(fit, `${across}x${down} at ${deviceScaleFactor}`);
+            }
+          }
+        }, pageUrl, { viewport: { width: first[0], height: first[1], deviceScaleFactor, phone } });
+      });
     }
+  });
+
+  describe('zoom', () => {
+    // Zooming in by a factor divides the window's size in CSS pixels by it
+    // and multiplies the pixel ratio by it; that is what these set.
+    check('zoomed from 100% to 400%, the screen grows until it meets the window, and the page reflows', () => withPage(
+      async (page) => {
+        const sizes = [];
+        for (const zoom of [1, 2, 3, 4]) {
+          await resizeTo(page, { width: 1920 / zoom, height: 1080 / zoom, deviceScaleFactor: zoom });
+          const fit = await layout(page);
+          // At 100% the desktop's whole multiple, below the room, is kept.
+          assertFits(fit, `${zoom * 100}%`, { fills: zoom > 1 });
+          sizes.push(fit.devicePixels);
+        }
+        assert.ok(sizes[1] > sizes[0], `the screen in device pixels at 100% and 200%: ${sizes.join(', ')}`);
+        // 1280 pixels wide at 400% leaves 320 CSS pixels: no scrolling across.
+        await resizeTo(page, { width: 320, height: 256, deviceScaleFactor: 4 });
+        assertFits(await layout(page), '320x256 at 400%');
+      }));
   });
 
   describe('paste', () => {
