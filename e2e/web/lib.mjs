@@ -38,6 +38,9 @@ const cannotDo = {
     otherLayouts: `WebDriver BiDi ${usLayoutOnly}`,
     phone: 'lays a page out as a phone does only in Chromium\'s emulation',
     lighthouse: 'Lighthouse audits pages in Chromium only',
+    withoutScript: 'WebDriver BiDi cannot switch scripts off for one page',
+    printing: 'WebDriver BiDi cannot lay a page out for print',
+    copyShortcut: 'WebDriver BiDi types no editing command with a key',
   },
   webkit: {
     otherLayouts: `WebKitWebDriver ${usLayoutOnly}`,
@@ -45,6 +48,9 @@ const cannotDo = {
     withoutWebAssembly: `WebKitWebDriver ${noEarlyScript}`,
     ownCompiling: 'WebKitWebDriver runs no script before the page\'s own, so cannot hold back or fail its compiling',
     lighthouse: 'Lighthouse audits pages in Chromium only',
+    withoutScript: 'WebKitWebDriver cannot switch scripts off for one page',
+    printing: 'WebKitWebDriver cannot lay a page out for print',
+    copyShortcut: 'WebKitWebDriver types no editing command with a key',
   },
 };
 

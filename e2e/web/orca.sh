@@ -10,7 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${PROGRESIJA_ORCA_INSIDE:-}" != 1 ]; then
-  PROGRESIJA_ORCA_INSIDE=1 exec unshare --pid --fork --mount-proc --kill-child bash "$PWD/orca.sh" "$@"
+  # (Another user than root makes a PID namespace inside a user namespace.)
+  as_user=()
+  [ "$(id -u)" -eq 0 ] || as_user=(--user --map-root-user)
+  PROGRESIJA_ORCA_INSIDE=1 exec unshare "${as_user[@]}" --pid --fork --mount-proc --kill-child bash "$PWD/orca.sh" "$@"
 fi
 
 work=$(mktemp -d)

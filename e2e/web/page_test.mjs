@@ -4,7 +4,11 @@
 // engines (all three unless set).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { gunzipSync, gzipSync } from 'node:zlib';
 import { createRequire } from 'node:module';
 import {
   cellAt, cellHeight, cellWidth, chosenEngines, codeOfKey, launchEngine, pageFile, pageUrl, press, pressShifted, readCells, screenText,
@@ -545,6 +549,140 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     await page.waitFor((width) => innerWidth === width, 700, viewport.width).catch(() => {});
     await sleep(100);
   }
+
+  describe('damaged program data', () => {
+    // The page with its program's data damaged as a download or a careless
+    // edit could: its base64 text, or the gzip stream inside it.
+    const page = readFileSync(pageFile, 'utf8');
+    const data = /(<script id="program-wasm" type="application\/octet-stream">)([^<]*)(<\/script>)/.exec(page);
+    const gzipped = Buffer.from(data[2], 'base64');
+    const base64Of = (bytes) => bytes.toString('base64');
+    const middle = Math.floor(data[2].length / 2);
+    const damages = {
+      'a character that is no base64': data[2].slice(0, middle) + '!' + data[2].slice(middle + 1),
+      'base64 cut short by a character': data[2].slice(0, -1).replace(/=+$/, '').slice(0, -1),
+      'a gzip stream with bytes changed in its middle': base64Of(Buffer.concat([
+        gzipped.subarray(0, gzipped.length / 2), Buffer.alloc(64, 0xff), gzipped.subarray(gzipped.length / 2 + 64)])),
+      'a gzip stream cut short': base64Of(gzipped.subarray(0, gzipped.length / 2)),
+      'a gzip stream with a wrong check sum': base64Of(Buffer.concat([gzipped.subarray(0, -8), Buffer.alloc(8, 0x55)])),
+      'gzipped bytes that are no WebAssembly': base64Of(gzipSync(Buffer.from(gunzipSync(gzipped).subarray(100)))),
+    };
+    const folder = mkdtempSync(path.join(tmpdir(), 'progresija-damaged-'));
+    after(() => rmSync(folder, { recursive: true, force: true }));
+
+    for (const [name, damaged] of Object.entries(damages)) {
+      check(`${name}: the cannot-run notice, no keys, no screen, no error`, async () => {
+        const file = path.join(folder, `${name.replace(/[^a-z]+/g, '-')}.html`);
+        writeFileSync(file, page.replace(data[0], () => data[1] + damaged + data[3]));
+        await withPage(async (opened) => {
+          await opened.waitFor(() => !document.getElementById('cannot-run').hidden, 5000);
+          await sleep(300);
+          const shown = await opened.evaluate(() => ({
+            keys: document.getElementById('touch-keys').getBoundingClientRect().height,
+            mirror: document.getElementById('mirror').textContent,
+            spoken: document.getElementById('spoken').textContent,
+          }));
+          assert.deepEqual(shown, { keys: 0, mirror: '', spoken: '' });
+        }, pathToFileURL(file).href, { menu: false });
+      });
+    }
+
+    check('without scripts: a notice that the program needs them, and no keys', async () => {
+      const browserPage = await engine.browser.newPage();
+      try {
+        await browserPage.setJavaScriptEnabled(false);
+        await browserPage.goto(pageUrl);
+        const shown = await browserPage.evaluate(() => {
+          const notice = document.querySelector('noscript');
+          return {
+            notice: notice ? notice.textContent : '',
+            keys: document.getElementById('touch-keys').getBoundingClientRect().height,
+          };
+        });
+        assert.match(shown.notice, /needs JavaScript/);
+        assert.equal(shown.keys, 0, 'the keys are hidden');
+      } finally {
+        await browserPage.close();
+      }
+    }, 'withoutScript');
+  });
+
+  describe('copy and print', () => {
+    // What the page put on the clipboard at each copy, seen after it.
+    const recordCopies = (page) => page.evaluate(() => {
+      window.__copies = [];
+      window.addEventListener('copy', (event) => window.__copies.push(event.clipboardData.getData('text/plain')));
+    });
+
+    check('Copy text copies the screen\'s 25 lines; the program keeps the focus and gets no key', () => withPage(
+      async (page) => {
+        const example = examples.get('a');
+        await press(page, ...example.keys);
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+        await waitForTones(page, 1);
+        await recordCopies(page);
+        await page.click('#copy-text');
+        await page.waitFor(() => window.__copies.length > 0, 3000);
+        const [copied] = await page.evaluate(() => window.__copies);
+        assert.equal(copied, example.rows.join('\n') + '\n');
+        assert.equal((await tones(page)).length, 1, 'no key reached the program');
+        assert.notEqual(await page.evaluate(() => document.activeElement.id), 'copy-text', 'the focus stays');
+      }));
+
+    check('the browser\'s Copy with nothing selected copies the screen; with a selection, the selection', () => withPage(
+      async (page) => {
+        const menu = examples.get('menu');
+        await recordCopies(page);
+        await page.page.keyboard.down('ControlLeft');
+        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
+        await page.page.keyboard.up('ControlLeft');
+        await page.waitFor(() => window.__copies.length > 0, 3000);
+        assert.equal((await page.evaluate(() => window.__copies))[0], menu.rows.join('\n') + '\n');
+        await page.evaluate(() => getSelection().selectAllChildren(document.getElementById('keyboard-help')));
+        await page.page.keyboard.down('ControlLeft');
+        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
+        await page.page.keyboard.up('ControlLeft');
+        await page.waitFor(() => window.__copies.length > 1, 3000);
+        assert.equal((await page.evaluate(() => window.__copies))[1], '', 'the browser copies the selection itself');
+      }), 'copyShortcut');
+
+    check('printed, the page is the screen\'s 25 lines as text, without the keys and the help', () => withPage(
+      async (page) => {
+        const menu = examples.get('menu');
+        await page.page.emulateMediaType('print');
+        const printed = await page.evaluate(() => {
+          const shown = (id) => document.getElementById(id).getBoundingClientRect().height > 0;
+          const mirror = document.getElementById('mirror');
+          return {
+            screen: shown('screen'), keys: shown('touch-keys'), help: shown('keyboard-help'),
+            lines: [...mirror.children].map((line) => line.textContent),
+            linesShown: [...mirror.children].filter((line) => line.getBoundingClientRect().height > 10).length,
+            monospace: /monospace/.test(getComputedStyle(mirror).fontFamily),
+          };
+        });
+        assert.deepEqual(printed, {
+          screen: false, keys: false, help: false, lines: menu.rows, linesShown: 25, monospace: true,
+        });
+      }), 'printing');
+  });
+
+  describe('identity', () => {
+    check('an icon of the program\'s own glyphs, and the version in the help text', () => withPage(async (page) => {
+      const version = /project\(progresija VERSION ([0-9.]+)/.exec(
+        readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8'))[1];
+      const found = await page.evaluate(async () => {
+        const icon = document.querySelector('link[rel="icon"]').href;
+        const picture = new Image();
+        picture.src = icon;
+        await picture.decode();
+        return { icon: icon.slice(0, 22), width: picture.naturalWidth, height: picture.naturalHeight,
+                 help: document.getElementById('keyboard-help').textContent };
+      });
+      assert.deepEqual({ icon: found.icon, width: found.width, height: found.height },
+                       { icon: 'data:image/png;base64,', width: 16, height: 16 });
+      assert.ok(found.help.includes(`Progresija ${version}`), found.help);
+    }));
+  });
 
   describe('phones', () => {
     const phones = [[320, 568], [360, 640], [375, 667], [390, 844], [412, 915]];

@@ -31,38 +31,38 @@ var page = (function () {
       var element = document.getElementById('program-wasm');
       var gzipped = bytesOfBase64(element.textContent);
       element.textContent = '';
-      var unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
-      // Firefox reports a broken gzip stream on the stream too, not only as
-      // the compiling's failure: the page reads the stream through a reader
-      // of its own, which takes that error.
-      return WebAssembly.compileStreaming(new Response(readAll(unpacked), {
+      var unpacked = readUntilBroken(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip')));
+      return WebAssembly.compileStreaming(new Response(unpacked.stream, {
         headers: { 'Content-Type': 'application/wasm' }
-      }));
+      })).then(function (module) {
+        if (unpacked.broken) throw unpacked.broken;
+        return module;
+      });
     } catch (error) {
       return Promise.reject(error);
     }
   }
 
-  // The same bytes as `stream`, through a stream whose errors the page
-  // handles.
-  function readAll(stream) {
+  // The bytes of `stream` as another stream that ends where `stream` broke
+  // (gzip data that does not unpack), noting why in `broken`. Firefox
+  // reports a broken stream under a Response as an error of the page,
+  // besides failing the compiling; ended early, the program's bytes fail to
+  // compile, or are refused for `broken` if they happen to.
+  function readUntilBroken(stream) {
     var reader = stream.getReader();
-    return new ReadableStream({
+    var result = { stream: null, broken: null };
+    result.stream = new ReadableStream({
       pull: function (controller) {
         return reader.read().then(function (part) {
           if (part.done) controller.close(); else controller.enqueue(part.value);
-        }, function (error) { controller.error(error); });
+        }, function (error) {
+          result.broken = error;
+          controller.close();
+        });
       },
       cancel: function (reason) { return reader.cancel(reason).catch(function () {}); }
     });
-  }
-
-  function bytesOfBase64(text) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-    var binary = atob(text);
-    var bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
+    return result;
   }
 
   var compiled = compileProgram();
