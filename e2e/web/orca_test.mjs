@@ -155,7 +155,17 @@ describe('Orca', () => {
         else await click(page, '#screen');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
         await sleep(1000);
-        for (const name of examples.get('a').keys) await key(page, xdotoolNames[name] ?? name);
+        // Typed as a user who listens: each prompt heard before it is answered
+        // (Orca says only the last of several updates that pile up while it
+        // echoes keys).
+        const heard = ['Ievadiet A1:', 'Ievadiet An:', 'Ievadiet A[5] vertibu:', '=25'];
+        for (const name of examples.get('a').keys) {
+          await key(page, xdotoolNames[name] ?? name);
+          if (name === 'a' || name === 'Enter') {
+            const prompt = heard.shift();
+            await waitForSpeech(typed, (said) => said.some((line) => line.includes(prompt)), `after ${name}`);
+          }
+        }
         const rows = examples.get('a').rows.filter((row) => row.trim());
         const working = rows.slice(rows.findIndex((row) => row.includes('S[5]=')));
         const said = await waitForSpeech(typed, (said) => inOrder(said, ['Ievadiet A1:', ...working, 'Beep']),

@@ -65,6 +65,14 @@ var page = (function () {
     return result;
   }
 
+  function bytesOfBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
   var compiled = compileProgram();
   compiled.catch(cannotRun);
   Module['instantiateWasm'] = function (imports, receiveInstance) {
