@@ -92,7 +92,7 @@ const defaultWindow = { width: 1024, height: 768 };
 // Runs in the page before its own script where the engine can (after it
 // loaded where not): records every tone (its wave, frequency, and when it
 // started and stopped), every audio context made, every animation frame
-// asked for, whether the page kept each key from the browser (and how many
+// asked for, the timer callbacks run and the canvas drawing done, whether the page kept each key from the browser (and how many
 // audio contexts there were once it had handled the key), and what its
 // Content-Security-Policy refused.
 export function recorders() {
@@ -129,6 +129,23 @@ export function recorders() {
     };
     return oscillator;
   };
+  // Timer callbacks run and canvas drawing done, for what runs at rest.
+  window.__timerCalls = 0;
+  window.__draws = 0;
+  for (const name of ['setTimeout', 'setInterval']) {
+    const original = window[name].bind(window);
+    window[name] = (callback, ...rest) => original((...args) => {
+      window.__timerCalls++;
+      return typeof callback === 'function' ? callback(...args) : undefined;
+    }, ...rest);
+  }
+  for (const name of ['putImageData', 'fillRect', 'drawImage']) {
+    const original = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function (...args) {
+      window.__draws++;
+      return original.apply(this, args);
+    };
+  }
   const requestAnimationFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => {
     window.__animationFrames++;
@@ -658,7 +675,7 @@ export async function waitForTones(page, count, timeout = 3000) {
 // foreground and background as 0xRRGGBB (foreground null for a blank), and
 // whether its pixels are exactly that glyph. The cursor's two scan lines
 // (13 and 14) are left out of the comparison and reported apart, with
-// where the cursor was seen drawn.
+// where the cursor was seen drawn, in the canvas or over it.
 export async function readCells(page) {
   // The font goes in and the cells come out as JSON text: one string
   // crosses WebDriver BiDi far faster than thousands of values.
@@ -704,6 +721,14 @@ export async function readCells(page) {
         else if (!ownLines) matches = false;
         cells.push({ column, row, ch, fg, bg, matches });
       }
+    }
+    // The cursor drawn over the canvas, by an element of its own, where it is
+    // lit at this moment of its blink.
+    const over = document.getElementById('cursor');
+    if (over && !over.hidden && Number(getComputedStyle(over).opacity) > 0.5) {
+      const [r, g, b] = getComputedStyle(over).backgroundColor.match(/[0-9]+/g).map(Number);
+      cursor = { column: Number(over.getAttribute('data-column')), row: Number(over.getAttribute('data-row')),
+                 rgb: (r << 16) | (g << 8) | b };
     }
     return JSON.stringify({ cells, cursor });
   }, fontJson, columns, rows, cellWidth, cellHeight));

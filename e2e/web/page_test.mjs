@@ -111,6 +111,21 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       assert.equal(await page.evaluate(() => window.__animationFrames), 0);
     }));
 
+    check('at rest the page runs nothing: no timer, no drawing, no frame, while the cursor blinks', () => withPage(
+      async (page) => {
+        await sleep(500);
+        const counts = () => page.evaluate(() => [window.__timerCalls, window.__draws, window.__animationFrames]);
+        const before = await counts();
+        const seen = [];
+        for (let i = 0; i < 10; i++) {
+          seen.push(Boolean((await readCells(page)).cursor));
+          await sleep(100);
+        }
+        const after = await counts();
+        assert.ok(seen.includes(true) && seen.includes(false), `the cursor blinks: ${seen}`);
+        assert.deepEqual(after.map((count, i) => count - before[i]), [0, 0, 0], 'timer callbacks, draws, frames');
+      }));
+
     check('second form after e: the title light blue, the headings yellow, no beep', () => withPage(async (page) => {
       await press(page, 'e');
       const coloured = examples.get('menu in colour');

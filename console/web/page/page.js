@@ -101,12 +101,12 @@ var page = (function () {
   var frame = null;          // the program's pixels, as ImageData over its memory
   var frameAddress = 0;
   var cursor = { column: 1, row: 1, rgb: 0xAAAAAA, shown: false };
-  var blinkTimer = 0;
+  var cursorElement = document.getElementById('cursor');
+  var blinkAnimation = null;
   var keyWaiter = null;
   // Loading until the program runs; keys pressed meanwhile wait for it.
   var loading = true, running = false, ended = false;
   var earlyKeys = [], earlyKeysCapacity = 16384;  // as many as the program's own buffer holds
-  var firstPicture = null;   // the first screen as drawn when the page was built
   var audio = null, tone = null, audioWaking = 0;
   // A tone asked for before the audio woke ({ hz, since, lengthMs }, the
   // length once it was stopped), and how late the last one started, by
@@ -124,41 +124,51 @@ var page = (function () {
     return frame;
   }
 
-  function drawCursor() {
+  // The cursor is an element of its own over the canvas, and its blink an
+  // animation of its opacity, which the browser's compositor runs: while the
+  // program waits, no script and no drawing run at all. It starts a blink
+  // afresh wherever it moves to; where the user asked for less motion it
+  // stays lit.
+  var blinkKeyframes = [{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }];
+
+  function placeCursor() {
     var hex = cursor.rgb.toString(16);
-    context.fillStyle = '#' + '000000'.slice(hex.length) + hex;
-    context.fillRect((cursor.column - 1) * cellWidth, (cursor.row - 1) * cellHeight + cursorTop,
-                     cellWidth, cursorLines);
+    var style = cursorElement.style;
+    style.left = ((cursor.column - 1) * cellWidth * 100 / frameWidth) + '%';
+    style.top = (((cursor.row - 1) * cellHeight + cursorTop) * 100 / frameHeight) + '%';
+    style.width = (cellWidth * 100 / frameWidth) + '%';
+    style.height = (cursorLines * 100 / frameHeight) + '%';
+    style.backgroundColor = '#' + '000000'.slice(hex.length) + hex;
+    cursorElement.setAttribute('data-column', cursor.column);
+    cursorElement.setAttribute('data-row', cursor.row);
   }
 
   function hideCursor() {
-    if (!cursor.shown) return;
     cursor.shown = false;
-    var x = (cursor.column - 1) * cellWidth, y = (cursor.row - 1) * cellHeight;
-    if (frame) context.putImageData(imageOfFrame(frameAddress), 0, 0, x, y, cellWidth, cellHeight);
-    else if (firstPicture) context.drawImage(firstPicture, x, y, cellWidth, cellHeight, x, y, cellWidth, cellHeight);
+    cursorElement.hidden = true;
   }
 
-  function showCursor() {
-    cursor.shown = true;
-    drawCursor();
-  }
-
-  function blink() {
-    if (cursor.shown) hideCursor(); else showCursor();
-  }
-
-  // The cursor starts a blink afresh wherever it moves to; where the user
-  // asked for less motion it stays lit.
   function restartBlink() {
-    stopBlink();
-    showCursor();
-    if (!reducedMotion.matches) blinkTimer = setInterval(blink, cursorBlinkMs);
+    cursor.shown = true;
+    placeCursor();
+    cursorElement.hidden = false;
+    if (reducedMotion.matches || !cursorElement.animate) {
+      stopBlinking();
+    } else if (blinkAnimation) {
+      blinkAnimation.currentTime = 0;
+      blinkAnimation.play();
+    } else {
+      blinkAnimation = cursorElement.animate(blinkKeyframes, { duration: 2 * cursorBlinkMs, iterations: Infinity });
+    }
+  }
+
+  function stopBlinking() {
+    if (blinkAnimation) blinkAnimation.cancel();
+    blinkAnimation = null;
   }
 
   function stopBlink() {
-    if (blinkTimer) clearInterval(blinkTimer);
-    blinkTimer = 0;
+    stopBlinking();
     hideCursor();
   }
 
@@ -173,7 +183,6 @@ var page = (function () {
     picture.src = screen.picture;
     picture.decode().then(function () {
       if (frame || !loading) return;
-      firstPicture = picture;
       context.drawImage(picture, 0, 0);
       screen.lines.forEach(function (text, index) { page.setLine(index + 1, text); });
       page.setCursor(screen.cursor[0], screen.cursor[1], screen.cursor[2]);
@@ -393,7 +402,6 @@ var page = (function () {
     loading = false;
     earlyKeys = [];
     stopBlink();
-    firstPicture = null;
     context.fillStyle = '#000000';
     context.fillRect(0, 0, frameWidth, frameHeight);
     lines.forEach(function (line) { line.textContent = ''; });
@@ -507,7 +515,6 @@ var page = (function () {
     paint: function (address, x, y, width, height) {
       var image = imageOfFrame(address);
       context.putImageData(image, 0, 0, x, y, width, height);
-      if (cursor.shown) drawCursor();
     },
     setLine: function (row, text) {
       var line = lines[row - 1];
@@ -521,7 +528,6 @@ var page = (function () {
       firstFrameShown = true;
       readOutChanges();
       if (column === cursor.column && row === cursor.row && rgb === cursor.rgb) return;
-      hideCursor();
       cursor.column = column;
       cursor.row = row;
       cursor.rgb = rgb;
