@@ -725,7 +725,7 @@ export async function readCells(page) {
     // The cursor drawn over the canvas, by an element of its own, where it is
     // lit at this moment of its blink.
     const over = document.getElementById('cursor');
-    if (over && !over.hidden && Number(getComputedStyle(over).opacity) > 0.5) {
+    if (over && !over.hidden && getComputedStyle(over).visibility === 'visible') {
       const [r, g, b] = getComputedStyle(over).backgroundColor.match(/[0-9]+/g).map(Number);
       cursor = { column: Number(over.getAttribute('data-column')), row: Number(over.getAttribute('data-row')),
                  rgb: (r << 16) | (g << 8) | b };

@@ -111,10 +111,11 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       assert.equal(await page.evaluate(() => window.__animationFrames), 0);
     }));
 
-    check('at rest the page runs nothing: no timer, no drawing, no frame, while the cursor blinks', () => withPage(
+    check('at rest the page draws nothing and asks for no frame; its one timer is the blink\'s', () => withPage(
       async (page) => {
         await sleep(500);
-        const counts = () => page.evaluate(() => [window.__timerCalls, window.__draws, window.__animationFrames]);
+        const counts = () => page.evaluate(
+          () => [window.__timerCalls, window.__draws, window.__animationFrames, performance.now()]);
         const before = await counts();
         const seen = [];
         for (let i = 0; i < 10; i++) {
@@ -123,7 +124,11 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         }
         const after = await counts();
         assert.ok(seen.includes(true) && seen.includes(false), `the cursor blinks: ${seen}`);
-        assert.deepEqual(after.map((count, i) => count - before[i]), [0, 0, 0], 'timer callbacks, draws, frames');
+        const [timers, draws, frames, elapsedMs] = after.map((count, i) => count - before[i]);
+        assert.deepEqual({ draws, frames }, { draws: 0, frames: 0 }, 'canvas drawing and animation frames at rest');
+        // A VGA's blink: a change every 8 frames of 70 Hz, 8.75 a second.
+        // WebKit's recorders start after the page's blink did, and see none.
+        assert.ok(timers <= Math.ceil((elapsedMs / 1000) * 70 / 8) + 1, `${timers} timer callbacks in ${elapsedMs} ms`);
       }));
 
     check('second form after e: the title light blue, the headings yellow, no beep', () => withPage(async (page) => {

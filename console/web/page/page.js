@@ -102,7 +102,7 @@ var page = (function () {
   var frameAddress = 0;
   var cursor = { column: 1, row: 1, rgb: 0xAAAAAA, shown: false };
   var cursorElement = document.getElementById('cursor');
-  var blinkAnimation = null;
+  var blinkTimer = 0, cursorLit = false;
   var keyWaiter = null;
   // Loading until the program runs; keys pressed meanwhile wait for it.
   var loading = true, running = false, ended = false;
@@ -124,13 +124,14 @@ var page = (function () {
     return frame;
   }
 
-  // The cursor is an element of its own over the canvas, and its blink an
-  // animation of its opacity, which the browser's compositor runs: while the
-  // program waits, no script and no drawing run at all. It starts a blink
-  // afresh wherever it moves to; where the user asked for less motion it
-  // stays lit.
-  var blinkKeyframes = [{ opacity: 1 }, { opacity: 1, offset: 0.5 }, { opacity: 0, offset: 0.5 }, { opacity: 0 }];
-
+  // The cursor is a small element of its own over the canvas, and the blink
+  // turns its visibility on and off: each blink repaints that one cell's
+  // two scan lines, where drawing it into the canvas repainted the whole
+  // scaled canvas (which cost WebKit drawing without a graphics card a
+  // third of a core). An animation run by the compositor would cost less
+  // script still, but browsers then paint every frame of it, 60 a second.
+  // It starts a blink afresh wherever it moves to; where the user asked for
+  // less motion it stays lit.
   function placeCursor() {
     var hex = cursor.rgb.toString(16);
     var style = cursorElement.style;
@@ -148,23 +149,24 @@ var page = (function () {
     cursorElement.hidden = true;
   }
 
+  function blink() {
+    cursorLit = !cursorLit;
+    cursorElement.style.visibility = cursorLit ? 'visible' : 'hidden';
+  }
+
   function restartBlink() {
+    stopBlinking();
     cursor.shown = true;
     placeCursor();
+    cursorLit = true;
+    cursorElement.style.visibility = 'visible';
     cursorElement.hidden = false;
-    if (reducedMotion.matches || !cursorElement.animate) {
-      stopBlinking();
-    } else if (blinkAnimation) {
-      blinkAnimation.currentTime = 0;
-      blinkAnimation.play();
-    } else {
-      blinkAnimation = cursorElement.animate(blinkKeyframes, { duration: 2 * cursorBlinkMs, iterations: Infinity });
-    }
+    if (!reducedMotion.matches) blinkTimer = setInterval(blink, cursorBlinkMs);
   }
 
   function stopBlinking() {
-    if (blinkAnimation) blinkAnimation.cancel();
-    blinkAnimation = null;
+    if (blinkTimer) clearInterval(blinkTimer);
+    blinkTimer = 0;
   }
 
   function stopBlink() {
