@@ -5,7 +5,7 @@
 // resizes the window and runs functions in the page; the text mirror, the
 // canvas's pixels, the recorded tones and the timings are all read through
 // those functions, the same way in every engine.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createServer as createHttpServer, get } from 'node:http';
@@ -463,7 +463,23 @@ class WebKitPage {
       xclip.on('error', reject);
       xclip.stdin.end(text, resolve);
     });
+    // xclip takes the clipboard a moment after it has read the text: until
+    // the display hands out this text, a paste would get the one before.
+    const until = Date.now() + menuTimeoutMs;
+    while (this.clipboardText() !== text) {
+      if (Date.now() > until) throw new Error('xclip did not take the clipboard');
+      await sleep(pollMs);
+    }
     await this.pressWith('ControlLeft', 'KeyV');
+  }
+
+  clipboardText() {
+    try {
+      return execFileSync('xclip', ['-o', '-selection', 'clipboard', '-display', this.webkit.display.name],
+                          { encoding: 'utf8', timeout: 2000, stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return null;
+    }
   }
 
   async errors() { return [...this.earlier.errors, ...await this.evaluate(() => window.__errors)]; }

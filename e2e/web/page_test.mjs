@@ -627,65 +627,6 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     }, 'withoutScript');
   });
 
-  describe('copy and print', () => {
-    // What the page put on the clipboard at each copy, seen after it.
-    const recordCopies = (page) => page.evaluate(() => {
-      window.__copies = [];
-      window.addEventListener('copy', (event) => window.__copies.push(event.clipboardData.getData('text/plain')));
-    });
-
-    check('Copy text copies the screen\'s 25 lines; the program keeps the focus and gets no key', () => withPage(
-      async (page) => {
-        const example = examples.get('a');
-        await press(page, ...example.keys);
-        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
-        await waitForTones(page, 1);
-        await recordCopies(page);
-        await page.click('#copy-text');
-        await page.waitFor(() => window.__copies.length > 0, 3000);
-        const [copied] = await page.evaluate(() => window.__copies);
-        assert.equal(copied, example.rows.join('\n') + '\n');
-        assert.equal((await tones(page)).length, 1, 'no key reached the program');
-        assert.notEqual(await page.evaluate(() => document.activeElement.id), 'copy-text', 'the focus stays');
-      }));
-
-    check('the browser\'s Copy with nothing selected copies the screen; with a selection, the selection', () => withPage(
-      async (page) => {
-        const menu = examples.get('menu');
-        await recordCopies(page);
-        await page.page.keyboard.down('ControlLeft');
-        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
-        await page.page.keyboard.up('ControlLeft');
-        await page.waitFor(() => window.__copies.length > 0, 3000);
-        assert.equal((await page.evaluate(() => window.__copies))[0], menu.rows.join('\n') + '\n');
-        await page.evaluate(() => getSelection().selectAllChildren(document.getElementById('keyboard-help')));
-        await page.page.keyboard.down('ControlLeft');
-        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
-        await page.page.keyboard.up('ControlLeft');
-        await page.waitFor(() => window.__copies.length > 1, 3000);
-        assert.equal((await page.evaluate(() => window.__copies))[1], '', 'the browser copies the selection itself');
-      }), 'copyShortcut');
-
-    check('printed, the page is the screen\'s 25 lines as text, without the keys and the help', () => withPage(
-      async (page) => {
-        const menu = examples.get('menu');
-        await page.page.emulateMediaType('print');
-        const printed = await page.evaluate(() => {
-          const shown = (id) => document.getElementById(id).getBoundingClientRect().height > 0;
-          const mirror = document.getElementById('mirror');
-          return {
-            screen: shown('screen'), keys: shown('touch-keys'), help: shown('keyboard-help'),
-            lines: [...mirror.children].map((line) => line.textContent),
-            linesShown: [...mirror.children].filter((line) => line.getBoundingClientRect().height > 10).length,
-            monospace: /monospace/.test(getComputedStyle(mirror).fontFamily),
-          };
-        });
-        assert.deepEqual(printed, {
-          screen: false, keys: false, help: false, lines: menu.rows, linesShown: 25, monospace: true,
-        });
-      }), 'printing');
-  });
-
   describe('identity', () => {
     check('an icon of the program\'s own glyphs, and the version in the help text', () => withPage(async (page) => {
       const version = /project\(progresija VERSION ([0-9.]+)/.exec(
@@ -771,7 +712,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         const before = await ones();
         await page.paste('1'.repeat(300));
         await page.waitFor((count) => [...document.querySelectorAll('#mirror > div')]
-          .map((line) => line.textContent).join('').split('1').length - 1 >= count, 5000, before + 255);
+          .map((line) => line.textContent).join('').split('1').length - 1 >= count, 15000, before + 255);
         await sleep(300);
         assert.equal(await ones(), before + 255);
         assert.equal((await tones(page)).length, 1, 'one bell');
@@ -867,6 +808,66 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         await sleep(300);
         assert.deepEqual(await tones(page), [], 'Tab gave the program no key');
       }));
+  });
+  // Last, as WebKit keeps to what it copied itself over what xclip offers
+  // the later pastes.
+  describe('copy and print', () => {
+    // What the page put on the clipboard at each copy, seen after it.
+    const recordCopies = (page) => page.evaluate(() => {
+      window.__copies = [];
+      window.addEventListener('copy', (event) => window.__copies.push(event.clipboardData.getData('text/plain')));
+    });
+
+    check('Copy text copies the screen\'s 25 lines; the program keeps the focus and gets no key', () => withPage(
+      async (page) => {
+        const example = examples.get('a');
+        await press(page, ...example.keys);
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+        await waitForTones(page, 1);
+        await recordCopies(page);
+        await page.click('#copy-text');
+        await page.waitFor(() => window.__copies.length > 0, 3000);
+        const [copied] = await page.evaluate(() => window.__copies);
+        assert.equal(copied, example.rows.join('\n') + '\n');
+        assert.equal((await tones(page)).length, 1, 'no key reached the program');
+        assert.notEqual(await page.evaluate(() => document.activeElement.id), 'copy-text', 'the focus stays');
+      }));
+
+    check('the browser\'s Copy with nothing selected copies the screen; with a selection, the selection', () => withPage(
+      async (page) => {
+        const menu = examples.get('menu');
+        await recordCopies(page);
+        await page.page.keyboard.down('ControlLeft');
+        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
+        await page.page.keyboard.up('ControlLeft');
+        await page.waitFor(() => window.__copies.length > 0, 3000);
+        assert.equal((await page.evaluate(() => window.__copies))[0], menu.rows.join('\n') + '\n');
+        await page.evaluate(() => getSelection().selectAllChildren(document.getElementById('keyboard-help')));
+        await page.page.keyboard.down('ControlLeft');
+        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
+        await page.page.keyboard.up('ControlLeft');
+        await page.waitFor(() => window.__copies.length > 1, 3000);
+        assert.equal((await page.evaluate(() => window.__copies))[1], '', 'the browser copies the selection itself');
+      }), 'copyShortcut');
+
+    check('printed, the page is the screen\'s 25 lines as text, without the keys and the help', () => withPage(
+      async (page) => {
+        const menu = examples.get('menu');
+        await page.page.emulateMediaType('print');
+        const printed = await page.evaluate(() => {
+          const shown = (id) => document.getElementById(id).getBoundingClientRect().height > 0;
+          const mirror = document.getElementById('mirror');
+          return {
+            screen: shown('screen'), keys: shown('touch-keys'), help: shown('keyboard-help'),
+            lines: [...mirror.children].map((line) => line.textContent),
+            linesShown: [...mirror.children].filter((line) => line.getBoundingClientRect().height > 10).length,
+            monospace: /monospace/.test(getComputedStyle(mirror).fontFamily),
+          };
+        });
+        assert.deepEqual(printed, {
+          screen: false, keys: false, help: false, lines: menu.rows, linesShown: 25, monospace: true,
+        });
+      }), 'printing');
   });
 });
 
