@@ -132,6 +132,8 @@ const xdotoolNames = { Enter: 'Return', Esc: 'Escape' };
 
 describe('Orca', () => {
   before(startSpeechStack, { timeout: 30000 });
+  // The speech stack's processes would keep node waiting on their pipes.
+  after(() => { for (const child of started) child.kill(); });
 
   // How each engine puts the user into the program: Tab once in Firefox,
   // a click on the screen in Chromium.
