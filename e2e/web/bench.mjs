@@ -58,17 +58,24 @@ function instrument() {
 }
 
 // Processor time (user and system, in ms) of a process and all its
-// descendants, from /proc.
-function processorTimeMs(rootPid) {
-  const parentOf = new Map(), ticksOf = new Map();
+// descendants, from /proc; with `mainThreads`, a map from each of those
+// processes to the time of its main thread alone (the thread whose id is
+// the process's).
+function processorTimeMs(rootPid, mainThreads = null) {
+  const parentOf = new Map(), ticksOf = new Map(), mainTicksOf = new Map();
+  // The fields after the command name, which is in parentheses.
+  const fieldsOf = (stat) => stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   for (const entry of readdirSync('/proc')) {
     if (!/^[0-9]+$/.test(entry)) continue;
-    let stat;
-    try { stat = readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
-    // The fields after the command name, which is in parentheses.
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    let stat, mainStat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      mainStat = readFileSync(`/proc/${entry}/task/${entry}/stat`, 'utf8');
+    } catch { continue; }
+    const fields = fieldsOf(stat), mainFields = fieldsOf(mainStat);
     parentOf.set(Number(entry), Number(fields[1]));
     ticksOf.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    mainTicksOf.set(Number(entry), Number(mainFields[11]) + Number(mainFields[12]));
   }
   const inTree = (pid) => {
     for (let at = pid; at > 1; at = parentOf.get(at) ?? 0) if (at === rootPid) return true;
@@ -76,17 +83,28 @@ function processorTimeMs(rootPid) {
   };
   const ticksPerSecond = 100;
   let ticks = 0;
-  for (const [pid, used] of ticksOf) if (inTree(pid)) ticks += used;
+  for (const [pid, used] of ticksOf) {
+    if (!inTree(pid)) continue;
+    ticks += used;
+    mainThreads?.set(pid, mainTicksOf.get(pid) * 1000 / ticksPerSecond);
+  }
   return ticks * 1000 / ticksPerSecond;
 }
 
 const perSecond = (count) => count * 1000 / idleMs;
 
-// The processor time per second the browser's processes use in idleMs.
+// The processor time per second the browser's processes use in idleMs,
+// all of them together and, of their main threads, the busiest: the page's
+// own (its renderer's or its content process's), unless the browser's
+// window itself costs more.
 async function idleProcessorMs(engine) {
-  const before = processorTimeMs(engine.processRoot());
+  const mainBefore = new Map(), mainAfter = new Map();
+  const before = processorTimeMs(engine.processRoot(), mainBefore);
   await sleep(idleMs);
-  return perSecond(processorTimeMs(engine.processRoot()) - before);
+  const whole = perSecond(processorTimeMs(engine.processRoot(), mainAfter) - before);
+  let main = 0;
+  for (const [pid, used] of mainAfter) if (mainBefore.has(pid)) main = Math.max(main, used - mainBefore.get(pid));
+  return { whole, main: perSecond(main) };
 }
 
 // Of the values there are (a page without the first frame's mark has none).
@@ -122,7 +140,8 @@ async function measureLoad(engine) {
       frames: after.pageFrames - before.pageFrames,
       timers: before.timersSeenFromStart ? perSecond(after.timerCalls - before.timerCalls) : null,
       draws: perSecond(after.draws - before.draws),
-      processorMs,
+      processorMs: processorMs.whole,
+      mainThreadMs: processorMs.main,
     };
 
     await press(page, 'e');
@@ -152,6 +171,24 @@ writeFileSync(emptyFile, '<!doctype html><html lang="en"><head><meta charset="ut
   "<script>performance.mark('progresija-first-frame');</script></body></html>\n");
 const emptyUrl = pathToFileURL(emptyFile).href;
 
+// The fair yardstick of a blinking cursor: the browser's own caret,
+// blinking in a focused text field on a page of nothing else.
+const caretFile = path.join(emptyFolder, 'caret.html');
+writeFileSync(caretFile, '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>caret</title></head>' +
+  '<body><input id="field" aria-label="field" autofocus></body></html>\n');
+const caretUrl = pathToFileURL(caretFile).href;
+
+async function measureCaret(engine) {
+  const page = await engine.openPage(caretUrl, () => {}, { menu: false });
+  try {
+    await page.evaluate(() => document.getElementById('field').focus());
+    await sleep(settleMs);
+    return await idleProcessorMs(engine);
+  } finally {
+    await page.close();
+  }
+}
+
 async function measureEmpty(engine) {
   const page = await engine.openPage(emptyUrl, () => {});
   try {
@@ -168,14 +205,15 @@ async function measureEngine(name) {
     // The first load also pays for starting the browser's renderer; it is
     // reported apart.
     const cold = await measureLoad(engine);
-    const loads = [], empties = [];
+    const loads = [], empties = [], carets = [];
     for (let run = 0; run < runs; run++) {
       loads.push(await measureLoad(engine));
       empties.push(await measureEmpty(engine));
+      carets.push(await measureCaret(engine));
     }
     await sleep(idleMs / 4);
-    const alone = await idleProcessorMs(engine);
-    return { version: await engine.version(), cold, loads, empties, alone };
+    const alone = (await idleProcessorMs(engine)).whole;
+    return { version: await engine.version(), cold, loads, empties, carets, alone };
   } finally {
     await engine.close();
   }
@@ -185,7 +223,17 @@ async function measureEngine(name) {
 const latency = (keys) =>
   `${ms(median(keys.map((key) => key.frame)))} / ${ms(Math.max(...keys.map((key) => key.frame)))}`;
 
-function rowsOf({ cold, loads, empties, alone }) {
+const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
+
+// Each key of the session (e, a, then the digits) with its slowest frame
+// over all the loads.
+const sessionKeys = ['e', 'a', ...digits];
+function slowestFrames(loads) {
+  const keysOf = (load) => [load.firstKey, load.newScreen, ...load.echoes];
+  return sessionKeys.map((_, i) => ms(Math.max(...loads.map((load) => keysOf(load)[i].frame))));
+}
+
+function rowsOf({ cold, loads, empties, carets, alone }) {
   const page = readFileSync(pageFile);
   const idle = loads.map((load) => load.idle);
   const timed = idle.filter((one) => one.timers !== null);
@@ -204,8 +252,12 @@ function rowsOf({ cold, loads, empties, alone }) {
     String(Math.max(...idle.map((one) => one.frames))),
     median(idle.map((one) => one.draws)).toFixed(1),
     timed.length ? median(timed.map((one) => one.timers)).toFixed(1) : 'not seen',
-    ms(idle.reduce((sum, one) => sum + one.processorMs, 0) / idle.length),
+    ms(mean(idle.map((one) => one.mainThreadMs))),
+    ms(mean(carets.map((one) => one.main))),
+    ms(mean(idle.map((one) => one.processorMs))),
+    ms(mean(carets.map((one) => one.whole))),
     ms(alone),
+    ...slowestFrames(loads),
   ];
 }
 
@@ -224,8 +276,12 @@ const labels = [
   ['idle: animation frames asked for in 2 s (max)', '0'],
   ['idle: canvas draws per second (median)', 'the blink only'],
   ['idle: timer callbacks per second (median)', 'the blink only'],
-  ['idle: the browser\'s processor time per second (mean)', ''],
+  ['idle: the page\'s main thread, processor time per second (mean)', 'within 5 ms of the caret page'],
+  ['idle: the same for a page with a blinking caret in a text field', ''],
+  ['idle: the browser\'s processor time per second (mean)', 'within 5 ms of the caret page'],
+  ['idle: the same for the page with a blinking caret', ''],
   ['idle: the same with the page closed', ''],
+  ...sessionKeys.map((key) => [`slowest frame of the key ${key} (max over the loads)`, '<= 16 ms']),
 ];
 
 const columns = [];

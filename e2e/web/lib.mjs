@@ -38,6 +38,9 @@ const cannotDo = {
     otherLayouts: `WebDriver BiDi ${usLayoutOnly}`,
     phone: 'lays a page out as a phone does only in Chromium\'s emulation',
     lighthouse: 'Lighthouse audits pages in Chromium only',
+    withoutScript: 'WebDriver BiDi cannot switch scripts off for one page',
+    printing: 'WebDriver BiDi cannot lay a page out for print',
+    copyShortcut: 'WebDriver BiDi types no editing command with a key',
   },
   webkit: {
     otherLayouts: `WebKitWebDriver ${usLayoutOnly}`,
@@ -45,6 +48,9 @@ const cannotDo = {
     withoutWebAssembly: `WebKitWebDriver ${noEarlyScript}`,
     ownCompiling: 'WebKitWebDriver runs no script before the page\'s own, so cannot hold back or fail its compiling',
     lighthouse: 'Lighthouse audits pages in Chromium only',
+    withoutScript: 'WebKitWebDriver cannot switch scripts off for one page',
+    printing: 'WebKitWebDriver cannot lay a page out for print',
+    copyShortcut: 'WebKitWebDriver types no editing command with a key',
   },
 };
 
@@ -86,7 +92,7 @@ const defaultWindow = { width: 1024, height: 768 };
 // Runs in the page before its own script where the engine can (after it
 // loaded where not): records every tone (its wave, frequency, and when it
 // started and stopped), every audio context made, every animation frame
-// asked for, whether the page kept each key from the browser (and how many
+// asked for, the timer callbacks run and the canvas drawing done, whether the page kept each key from the browser (and how many
 // audio contexts there were once it had handled the key), and what its
 // Content-Security-Policy refused.
 export function recorders() {
@@ -123,6 +129,23 @@ export function recorders() {
     };
     return oscillator;
   };
+  // Timer callbacks run and canvas drawing done, for what runs at rest.
+  window.__timerCalls = 0;
+  window.__draws = 0;
+  for (const name of ['setTimeout', 'setInterval']) {
+    const original = window[name].bind(window);
+    window[name] = (callback, ...rest) => original((...args) => {
+      window.__timerCalls++;
+      return typeof callback === 'function' ? callback(...args) : undefined;
+    }, ...rest);
+  }
+  for (const name of ['putImageData', 'fillRect', 'drawImage']) {
+    const original = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function (...args) {
+      window.__draws++;
+      return original.apply(this, args);
+    };
+  }
   const requestAnimationFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => {
     window.__animationFrames++;
@@ -440,15 +463,23 @@ class WebKitPage {
       xclip.on('error', reject);
       xclip.stdin.end(text, resolve);
     });
-    // Ctrl+V only once xclip serves the text: before that the browser
-    // would paste what the last paste left.
-    const served = () => execFileSync('xclip', ['-o', '-selection', 'clipboard', '-display', this.webkit.display.name],
-                                      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-    for (let tries = 0; tries < 100; ++tries) {
-      try { if (served() === text) break; } catch { /* no owner yet */ }
-      await new Promise((resolve) => setTimeout(resolve, 20));
+    // xclip takes the clipboard a moment after it has read the text: until
+    // the display hands out this text, a paste would get the one before.
+    const until = Date.now() + menuTimeoutMs;
+    while (this.clipboardText() !== text) {
+      if (Date.now() > until) throw new Error('xclip did not take the clipboard');
+      await sleep(pollMs);
     }
     await this.pressWith('ControlLeft', 'KeyV');
+  }
+
+  clipboardText() {
+    try {
+      return execFileSync('xclip', ['-o', '-selection', 'clipboard', '-display', this.webkit.display.name],
+                          { encoding: 'utf8', timeout: 2000, stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return null;
+    }
   }
 
   async errors() { return [...this.earlier.errors, ...await this.evaluate(() => window.__errors)]; }
@@ -660,7 +691,7 @@ export async function waitForTones(page, count, timeout = 3000) {
 // foreground and background as 0xRRGGBB (foreground null for a blank), and
 // whether its pixels are exactly that glyph. The cursor's two scan lines
 // (13 and 14) are left out of the comparison and reported apart, with
-// where the cursor was seen drawn.
+// where the cursor was seen drawn, in the canvas or over it.
 export async function readCells(page) {
   // The font goes in and the cells come out as JSON text: one string
   // crosses WebDriver BiDi far faster than thousands of values.
@@ -706,6 +737,14 @@ export async function readCells(page) {
         else if (!ownLines) matches = false;
         cells.push({ column, row, ch, fg, bg, matches });
       }
+    }
+    // The cursor drawn over the canvas, by an element of its own, where it is
+    // lit at this moment of its blink.
+    const over = document.getElementById('cursor');
+    if (over && !over.hidden && getComputedStyle(over).visibility === 'visible') {
+      const [r, g, b] = getComputedStyle(over).backgroundColor.match(/[0-9]+/g).map(Number);
+      cursor = { column: Number(over.getAttribute('data-column')), row: Number(over.getAttribute('data-row')),
+                 rgb: (r << 16) | (g << 8) | b };
     }
     return JSON.stringify({ cells, cursor });
   }, fontJson, columns, rows, cellWidth, cellHeight));

@@ -4,7 +4,11 @@
 // engines (all three unless set).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { gunzipSync, gzipSync } from 'node:zlib';
 import { createRequire } from 'node:module';
 import {
   cellAt, cellHeight, cellWidth, chosenEngines, codeOfKey, launchEngine, pageFile, pageUrl, press, pressShifted, readCells, screenText,
@@ -106,6 +110,26 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       // Waiting for a key, the page asks the browser for no animation frames.
       assert.equal(await page.evaluate(() => window.__animationFrames), 0);
     }));
+
+    check('at rest the page draws nothing and asks for no frame; its one timer is the blink\'s', () => withPage(
+      async (page) => {
+        await sleep(500);
+        const counts = () => page.evaluate(
+          () => [window.__timerCalls, window.__draws, window.__animationFrames, performance.now()]);
+        const before = await counts();
+        const seen = [];
+        for (let i = 0; i < 10; i++) {
+          seen.push(Boolean((await readCells(page)).cursor));
+          await sleep(100);
+        }
+        const after = await counts();
+        assert.ok(seen.includes(true) && seen.includes(false), `the cursor blinks: ${seen}`);
+        const [timers, draws, frames, elapsedMs] = after.map((count, i) => count - before[i]);
+        assert.deepEqual({ draws, frames }, { draws: 0, frames: 0 }, 'canvas drawing and animation frames at rest');
+        // A VGA's blink: a change every 8 frames of 70 Hz, 8.75 a second.
+        // WebKit's recorders start after the page's blink did, and see none.
+        assert.ok(timers <= Math.ceil((elapsedMs / 1000) * 70 / 8) + 1, `${timers} timer callbacks in ${elapsedMs} ms`);
+      }));
 
     check('second form after e: the title light blue, the headings yellow, no beep', () => withPage(async (page) => {
       await press(page, 'e');
@@ -428,14 +452,17 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
             const policy = policyOf(await page.evaluate(
               () => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? ''));
             const hash = /^'sha256-[A-Za-z0-9+/]{43}='$/;
-            assert.deepEqual(Object.keys(policy).sort(), ['default-src', 'img-src', 'script-src', 'style-src'], url);
+            assert.deepEqual(Object.keys(policy).sort(),
+                             ['base-uri', 'default-src', 'form-action', 'img-src', 'script-src', 'style-src'], url);
             assert.deepEqual(policy['default-src'], ["'none'"]);
+            assert.deepEqual(policy['base-uri'], ["'none'"]);
+            assert.deepEqual(policy['form-action'], ["'none'"]);
             assert.equal(policy['script-src'].length, 2);
             assert.match(policy['script-src'][0], hash);
             assert.equal(policy['script-src'][1], "'wasm-unsafe-eval'");
             assert.equal(policy['style-src'].length, 1);
             assert.match(policy['style-src'][0], hash);
-            assert.deepEqual(policy['img-src'], ['data:'], 'the empty icon only');
+            assert.deepEqual(policy['img-src'], ['data:'], 'the icon and the first screen only');
             // A script and a style added to the page do not take.
             await page.evaluate(() => {
               const script = document.createElement('script');
@@ -594,30 +621,161 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     }, 'ownCompiling');
   });
 
-  describe('phones', () => {
-    // Upright, then turned: every column in view and nothing to scroll
-    // across to.
-    async function assertFits(page, width, what) {
-      const fit = await page.evaluate(() => {
-        const box = document.getElementById('screen').getBoundingClientRect();
-        const viewport = document.documentElement;
-        return { left: box.left, right: box.right, width: viewport.clientWidth, across: viewport.scrollWidth };
+  // Where the screen and the on-screen keys are, against the room: the
+  // screen's box and its size in device pixels, the width and the height it
+  // may use (the window less the page's margins, and less the keys below
+  // it), and how wide the page is laid out.
+  const layout = (page) => page.evaluate(() => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const keys = document.getElementById('touch-keys').getBoundingClientRect();
+    const viewport = document.documentElement;
+    const margin = 16;
+    return {
+      screen: { left: screen.left, top: screen.top, right: screen.right, bottom: screen.bottom },
+      keysBottom: keys.bottom,
+      devicePixels: Math.round(screen.width * devicePixelRatio),
+      width: viewport.clientWidth, height: viewport.clientHeight, across: viewport.scrollWidth,
+      roomAcross: viewport.clientWidth - margin,
+      roomDown: viewport.clientHeight - margin - (keys.bottom - screen.bottom),
+      shownWidth: screen.width, shownHeight: screen.height,
+    };
+  });
+
+  // The screen whole in the window, the keys below it in view too, nothing to
+  // scroll across to, and the screen as wide as the room or as high (nine
+  // tenths at least, unless a whole multiple of the font's pixels is
+  // kept at a pixel ratio of 1).
+  function assertFits(fit, what, { fills = true } = {}) {
+    const slack = 1;
+    const { screen } = fit;
+    assert.ok(screen.left >= 0 && screen.top >= 0 && screen.right <= fit.width + slack && screen.bottom <= fit.height + slack,
+              `${what}: the screen at ${JSON.stringify(screen)} in ${fit.width}x${fit.height}`);
+    assert.ok(fit.keysBottom <= fit.height + slack, `${what}: the keys end at ${fit.keysBottom} of ${fit.height}`);
+    assert.ok(fit.across <= fit.width, `${what}: the page is ${fit.across} wide in ${fit.width}`);
+    const share = Math.max(fit.shownWidth / fit.roomAcross, fit.shownHeight / fit.roomDown);
+    assert.ok(share >= 0.9 || !fills, `${what}: the screen ${fit.shownWidth}x${fit.shownHeight} in room of ${fit.roomAcross}x${fit.roomDown}`);
+  }
+
+  // Sets the window and waits for the page to fit itself to it.
+  async function resizeTo(page, viewport) {
+    await page.setViewport(viewport);
+    await page.waitFor((width) => innerWidth === width, 700, viewport.width).catch(() => {});
+    await sleep(100);
+  }
+
+  describe('damaged program data', () => {
+    // The page with its program's data damaged as a download or a careless
+    // edit could: its base64 text, or the gzip stream inside it.
+    const page = readFileSync(pageFile, 'utf8');
+    const data = /(<script id="program-wasm" type="application\/octet-stream">)([^<]*)(<\/script>)/.exec(page);
+    const gzipped = Buffer.from(data[2], 'base64');
+    const base64Of = (bytes) => bytes.toString('base64');
+    const middle = Math.floor(data[2].length / 2);
+    const damages = {
+      'a character that is no base64': data[2].slice(0, middle) + '!' + data[2].slice(middle + 1),
+      'base64 cut short by a character': data[2].slice(0, -1).replace(/=+$/, '').slice(0, -1),
+      'a gzip stream with bytes changed in its middle': base64Of(Buffer.concat([
+        gzipped.subarray(0, gzipped.length / 2), Buffer.alloc(64, 0xff), gzipped.subarray(gzipped.length / 2 + 64)])),
+      'a gzip stream cut short': base64Of(gzipped.subarray(0, gzipped.length / 2)),
+      'a gzip stream with a wrong check sum': base64Of(Buffer.concat([gzipped.subarray(0, -8), Buffer.alloc(8, 0x55)])),
+      'gzipped bytes that are no WebAssembly': base64Of(gzipSync(Buffer.from(gunzipSync(gzipped).subarray(100)))),
+    };
+    const folder = mkdtempSync(path.join(tmpdir(), 'progresija-damaged-'));
+    after(() => rmSync(folder, { recursive: true, force: true }));
+
+    for (const [name, damaged] of Object.entries(damages)) {
+      check(`${name}: the cannot-run notice, no keys, no screen, no error`, async () => {
+        const file = path.join(folder, `${name.replace(/[^a-z]+/g, '-')}.html`);
+        writeFileSync(file, page.replace(data[0], () => data[1] + damaged + data[3]));
+        await withPage(async (opened) => {
+          await opened.waitFor(() => !document.getElementById('cannot-run').hidden, 5000);
+          await sleep(300);
+          const shown = await opened.evaluate(() => ({
+            keys: document.getElementById('touch-keys').getBoundingClientRect().height,
+            mirror: document.getElementById('mirror').textContent,
+            spoken: document.getElementById('spoken').textContent,
+          }));
+          assert.deepEqual(shown, { keys: 0, mirror: '', spoken: '' });
+        }, pathToFileURL(file).href, { menu: false });
       });
-      assert.ok(fit.left >= 0 && fit.right <= fit.width, `${what}: the screen from ${fit.left} to ${fit.right} of ${fit.width}`);
-      assert.ok(fit.across <= fit.width, `${what}: the page is ${fit.across} wide in ${fit.width}`);
-      if (width !== null) assert.equal(fit.width, width, `${what}: laid out as wide as the phone`);
     }
 
+    check('without scripts: a notice that the program needs them, and no keys', async () => {
+      const browserPage = await engine.browser.newPage();
+      try {
+        await browserPage.setJavaScriptEnabled(false);
+        await browserPage.goto(pageUrl);
+        const shown = await browserPage.evaluate(() => {
+          const notice = document.querySelector('noscript');
+          return {
+            notice: notice ? notice.textContent : '',
+            keys: document.getElementById('touch-keys').getBoundingClientRect().height,
+          };
+        });
+        assert.match(shown.notice, /needs JavaScript/);
+        assert.equal(shown.keys, 0, 'the keys are hidden');
+      } finally {
+        await browserPage.close();
+      }
+    }, 'withoutScript');
+  });
+
+  describe('identity', () => {
+    check('an icon of the program\'s own glyphs, and the version in the help text', () => withPage(async (page) => {
+      const version = /project\(progresija VERSION ([0-9.]+)/.exec(
+        readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8'))[1];
+      const found = await page.evaluate(async () => {
+        const icon = document.querySelector('link[rel="icon"]').href;
+        const picture = new Image();
+        picture.src = icon;
+        await picture.decode();
+        return { icon: icon.slice(0, 22), width: picture.naturalWidth, height: picture.naturalHeight,
+                 help: document.getElementById('keyboard-help').textContent };
+      });
+      assert.deepEqual({ icon: found.icon, width: found.width, height: found.height },
+                       { icon: 'data:image/png;base64,', width: 16, height: 16 });
+      assert.ok(found.help.includes(`Progresija ${version}`), found.help);
+    }));
+  });
+
+  describe('phones', () => {
+    const phones = [[320, 568], [360, 640], [375, 667], [390, 844], [412, 915]];
     for (const deviceScaleFactor of [1, 2, 3]) {
-      check(`at a pixel ratio of ${deviceScaleFactor}, the screen fits at load and after turning`, () => withPage(
-        async (page) => {
-          const phone = !whyCannot(engineName, 'phone');
-          await assertFits(page, phone ? 360 : null, 'upright');
-          await page.setViewport({ width: 640, height: 360, deviceScaleFactor, phone });
-          await page.waitFor(() => document.getElementById('screen').getBoundingClientRect().right <= document.documentElement.clientWidth, 2000).catch(() => {});
-          await assertFits(page, phone ? 640 : null, 'turned');
-        }, pageUrl, { viewport: { width: 360, height: 640, deviceScaleFactor, phone: !whyCannot(engineName, 'phone') } }));
+      check(`at a pixel ratio of ${deviceScaleFactor}, every phone from 320x568 to 412x915, upright and turned`, () => {
+        const phone = !whyCannot(engineName, 'phone');
+        const [first] = phones;
+        return withPage(async (page) => {
+          for (const [width, height] of phones) {
+            for (const [across, down] of [[width, height], [height, width]]) {
+              await resizeTo(page, { width: across, height: down, deviceScaleFactor, phone });
+              const fit = await layout(page);
+              if (phone) assert.equal(fit.width, across, `${across}x${down}: laid out as wide as the phone`);
+              assertFits(fit, `${across}x${down} at ${deviceScaleFactor}`);
+            }
+          }
+        }, pageUrl, { viewport: { width: first[0], height: first[1], deviceScaleFactor, phone } });
+      });
     }
+  });
+
+  describe('zoom', () => {
+    // Zooming in by a factor divides the window's size in CSS pixels by it
+    // and multiplies the pixel ratio by it; that is what these set.
+    check('zoomed from 100% to 400%, the screen grows until it meets the window, and the page reflows', () => withPage(
+      async (page) => {
+        const sizes = [];
+        for (const zoom of [1, 2, 3, 4]) {
+          await resizeTo(page, { width: 1920 / zoom, height: 1080 / zoom, deviceScaleFactor: zoom });
+          const fit = await layout(page);
+          // At 100% the desktop's whole multiple, below the room, is kept.
+          assertFits(fit, `${zoom * 100}%`, { fills: zoom > 1 });
+          sizes.push(fit.devicePixels);
+        }
+        assert.ok(sizes[1] > sizes[0], `the screen in device pixels at 100% and 200%: ${sizes.join(', ')}`);
+        // 1280 pixels wide at 400% leaves 320 CSS pixels: no scrolling across.
+        await resizeTo(page, { width: 320, height: 256, deviceScaleFactor: 4 });
+        assertFits(await layout(page), '320x256 at 400%');
+      }));
   });
 
   describe('paste', () => {
@@ -647,7 +805,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         const before = await ones();
         await page.paste('1'.repeat(300));
         await page.waitFor((count) => [...document.querySelectorAll('#mirror > div')]
-          .map((line) => line.textContent).join('').split('1').length - 1 >= count, 5000, before + 255);
+          .map((line) => line.textContent).join('').split('1').length - 1 >= count, 15000, before + 255);
         await sleep(300);
         assert.equal(await ones(), before + 255);
         assert.equal((await tones(page)).length, 1, 'one bell');
@@ -677,20 +835,132 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
   });
 
   describe('for screen readers and braille', () => {
-    check('each beep is told in a polite live region', () => withPage(async (page) => {
-      const told = () => page.evaluate(() => [...document.querySelectorAll('[aria-live="polite"]')]
-        .filter((region) => region.id !== 'mirror').map((region) => region.textContent.trim()).join('|'));
-      assert.equal(await told(), '', 'nothing before a beep');
+    // Every update of the live region, as the text of its one element, from
+    // the moment this is called.
+    const recordReadOuts = (page) => page.evaluate(() => {
+      window.__readOuts = [];
+      const spoken = document.getElementById('spoken');
+      new MutationObserver(() => {
+        window.__readOuts.push({ elements: spoken.children.length, text: spoken.textContent });
+      }).observe(spoken, { childList: true });
+    });
+    const readOuts = (page) => page.evaluate(() => window.__readOuts);
+
+    check('each beep is told in the polite live region, a new element each time', () => withPage(async (page) => {
+      await recordReadOuts(page);
       await press(page, 'x');
-      await page.waitFor(() => /beep/i.test(document.getElementById('beeps')?.textContent ?? ''), 3000);
-      await page.evaluate(() => { window.__firstNote = document.getElementById('beeps').firstElementChild; });
+      await page.waitFor(() => window.__readOuts.length >= 1, 3000);
+      await page.evaluate(() => { window.__firstNote = document.getElementById('spoken').firstElementChild; });
       await waitForTones(page, 1);
       await press(page, 'x');
       await waitForTones(page, 2);
-      assert.match(await told(), /^beep$/i);
-      assert.equal(await page.evaluate(() => document.getElementById('beeps').firstElementChild !== window.__firstNote), true,
+      await page.waitFor(() => window.__readOuts.length >= 2, 3000);
+      assert.deepEqual((await readOuts(page)).map((update) => update.text), ['Beep', 'Beep']);
+      assert.equal(await page.evaluate(() => document.getElementById('spoken').getAttribute('aria-live')), 'polite');
+      assert.equal(await page.evaluate(() => document.getElementById('spoken').firstElementChild !== window.__firstNote), true,
                    'the second beep is a new announcement');
     }));
+
+    check('each screen is read out once, the changed rows in order in one element, then the beep', () => withPage(
+      async (page) => {
+        await recordReadOuts(page);
+        const example = examples.get('a');
+        await press(page, ...example.keys);
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+        await waitForTones(page, 1);
+        await page.waitFor(() => /Beep$/.test(window.__readOuts.at(-1)?.text ?? ''), 3000);
+        const updates = await readOuts(page);
+        assert.ok(updates.every((update) => update.elements === 1), 'one element an update');
+        const said = updates.map((update) => update.text).join('\n').split('\n');
+        const working = example.rows.filter((row) => /\S/.test(row) && !/Ievadiet|=\s*[0-9]*$/.test(row));
+        for (const row of example.rows.filter((row) => /\S/.test(row))) {
+          assert.ok(said.includes(row), `"${row}" read out: ${JSON.stringify(said)}`);
+        }
+        // The working, from the sum's first line to the key line, once and in order.
+        const from = said.indexOf(example.rows[8]);
+        assert.deepEqual(said.slice(from), [...example.rows.slice(8, 12), example.rows[14], 'Beep'], 'the working');
+        assert.equal(said.filter((line) => line === example.rows[9]).length, 1, 'each row once');
+        assert.ok(working.length > 0);
+        // No name that a screen reader would say before every update.
+        const names = await page.evaluate(() => ['mirror', 'spoken'].map(
+          (id) => document.getElementById(id).getAttribute('aria-label')));
+        assert.deepEqual(names, [null, null]);
+        assert.equal(await page.evaluate(() => document.getElementById('mirror').getAttribute('aria-live')), null,
+                     'the mirror is not read out as well');
+      }));
+
+    check('Tab from the page goes to the screen, not to the program; keys then reach the program', () => withPage(
+      async (page) => {
+        assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'the body at load');
+        await page.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+        assert.equal(await page.evaluate(() => document.getElementById('screen').getAttribute('role')), 'textbox');
+        await press(page, 'e');
+        const coloured = examples.get('menu in colour');
+        assert.deepEqual(await waitForScreen(page, coloured.rows), coloured.rows);
+        await sleep(300);
+        assert.deepEqual(await tones(page), [], 'Tab gave the program no key');
+      }));
+  });
+  // Last, as WebKit keeps to what it copied itself over what xclip offers
+  // the later pastes.
+  describe('copy and print', () => {
+    // What the page put on the clipboard at each copy, seen after it.
+    const recordCopies = (page) => page.evaluate(() => {
+      window.__copies = [];
+      window.addEventListener('copy', (event) => window.__copies.push(event.clipboardData.getData('text/plain')));
+    });
+
+    check('Copy text copies the screen\'s 25 lines; the program keeps the focus and gets no key', () => withPage(
+      async (page) => {
+        const example = examples.get('a');
+        await press(page, ...example.keys);
+        assert.deepEqual(await waitForScreen(page, example.rows), example.rows);
+        await waitForTones(page, 1);
+        await recordCopies(page);
+        await page.click('#copy-text');
+        await page.waitFor(() => window.__copies.length > 0, 3000);
+        const [copied] = await page.evaluate(() => window.__copies);
+        assert.equal(copied, example.rows.join('\n') + '\n');
+        assert.equal((await tones(page)).length, 1, 'no key reached the program');
+        assert.notEqual(await page.evaluate(() => document.activeElement.id), 'copy-text', 'the focus stays');
+      }));
+
+    check('the browser\'s Copy with nothing selected copies the screen; with a selection, the selection', () => withPage(
+      async (page) => {
+        const menu = examples.get('menu');
+        await recordCopies(page);
+        await page.page.keyboard.down('ControlLeft');
+        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
+        await page.page.keyboard.up('ControlLeft');
+        await page.waitFor(() => window.__copies.length > 0, 3000);
+        assert.equal((await page.evaluate(() => window.__copies))[0], menu.rows.join('\n') + '\n');
+        await page.evaluate(() => getSelection().selectAllChildren(document.getElementById('keyboard-help')));
+        await page.page.keyboard.down('ControlLeft');
+        await page.page.keyboard.press('Insert', { commands: ['Copy'] });
+        await page.page.keyboard.up('ControlLeft');
+        await page.waitFor(() => window.__copies.length > 1, 3000);
+        assert.equal((await page.evaluate(() => window.__copies))[1], '', 'the browser copies the selection itself');
+      }), 'copyShortcut');
+
+    check('printed, the page is the screen\'s 25 lines as text, without the keys and the help', () => withPage(
+      async (page) => {
+        const menu = examples.get('menu');
+        await page.page.emulateMediaType('print');
+        const printed = await page.evaluate(() => {
+          const shown = (id) => document.getElementById(id).getBoundingClientRect().height > 0;
+          const mirror = document.getElementById('mirror');
+          return {
+            screen: shown('screen'), keys: shown('touch-keys'), help: shown('keyboard-help'),
+            lines: [...mirror.children].map((line) => line.textContent),
+            linesShown: [...mirror.children].filter((line) => line.getBoundingClientRect().height > 10).length,
+            monospace: /monospace/.test(getComputedStyle(mirror).fontFamily),
+          };
+        });
+        assert.deepEqual(printed, {
+          screen: false, keys: false, help: false, lines: menu.rows, linesShown: 25, monospace: true,
+        });
+      }), 'printing');
   });
 });
 

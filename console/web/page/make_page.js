@@ -5,13 +5,14 @@
 // before the first frame.) The screen font's licence must travel with it, so
 // its notice goes into the page as text a reader of the source sees.
 // The page's Content-Security-Policy lets it run its one script and its one
-// style sheet, by their hashes, compile its WebAssembly and show its empty
+// style sheet, by their hashes, compile its WebAssembly and show its
 // data: icon (which keeps browsers from asking a server for one); nothing
 // else, from anywhere. The script is minified once more as a whole, by terser
 // (emscripten's own pass keeps every name), for a smaller page.
 // The program's first screen (first_screen.cpp draws it) goes in as a PNG
 // picture with its text and cursor, for the page to show at once.
-//   node make_page.js SHELL PROGRAM.js PROGRAM.wasm FIRST_SCREEN.json FONT_NOTICE.txt OUTPUT.html
+// Its icon (make_icon.js draws it) and the program's version go in too.
+//   node make_page.js SHELL PROGRAM.js PROGRAM.wasm FIRST_SCREEN.json FONT_NOTICE.txt OUTPUT.html VERSION
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
@@ -19,7 +20,10 @@ const zlib = require('zlib');
 // Debian's terser, where Debian keeps its node modules.
 const { minify } = require(require.resolve('terser', { paths: [...module.paths, '/usr/share/nodejs'] }));
 
-const [shellFile, scriptFile, wasmFile, firstScreenFile, noticeFile, outputFile] = process.argv.slice(2);
+const { iconDataUrl } = require('./make_icon.js');
+
+const [shellFile, scriptFile, wasmFile, firstScreenFile, noticeFile, outputFile, version] = process.argv.slice(2);
+if (!/^[0-9]+(\.[0-9]+)*$/.test(version || '')) throw new Error(`no version to show: "${version}"`);
 const shell = fs.readFileSync(shellFile, 'utf8');
 const script = fs.readFileSync(scriptFile, 'utf8');
 const wasm = zlib.gzipSync(fs.readFileSync(wasmFile), { level: 9 }).toString('base64');
@@ -104,10 +108,12 @@ async function makePage() {
   if (!styles) throw new Error(`${shellFile} has no style element`);
   const policy =
     `default-src 'none'; script-src ${hashOf(program)} 'wasm-unsafe-eval'; style-src ${hashOf(styles[1])}; ` +
-    "img-src data:";
+    "img-src data:; base-uri 'none'; form-action 'none'";
 
-  const page = replaceOnce(
-    replaceOnce(shell, '<!-- the policy -->', policy), '<!-- the program -->',
+  let page = replaceOnce(shell, '<!-- the policy -->', policy);
+  page = replaceOnce(page, '<!-- the icon -->', iconDataUrl(pngOfIndices));
+  page = replaceOnce(page, '<!-- the version -->', version);
+  page = replaceOnce(page, '<!-- the program -->',
     `<script id="font-notice" type="text/plain">\n${notice}</script>\n` +
     `<script id="first-screen" type="application/json">${firstScreenData()}</script>\n` +
     `<script id="program-wasm" type="application/octet-stream">${wasm}</script>\n<script>${program}</script>`);

@@ -12,7 +12,10 @@ var page = (function () {
   var cursorTop = 13, cursorLines = 2, cursorBlinkMs = Math.round(8000 / 70);
   var toneVolume = 0.1;
   var audioWakeAfterMs = 150;  // the pause after a burst of keys
-  var pageMargin = 16, roomBelow = 120;  // CSS pixels
+  var pageMargin = 16, keysMargin = 8;  // CSS pixels
+  // Below this share of the room a whole multiple of the font's pixels
+  // leaves unused, the screen fills the room instead.
+  var wholeMultipleShare = 0.9;
   // The bits the program takes the modifiers and locks in; console/web/keys.hpp
   // names the same bits, and the two must match.
   var shiftBit = 1, ctrlBit = 2, altBit = 4, altGraphBit = 8, capsLockBit = 1, numLockBit = 2;
@@ -21,12 +24,45 @@ var page = (function () {
   // The program's WebAssembly is in the page, gzipped, in base64. It is
   // compiled as it is unpacked, on the browser's own threads, from the
   // start: the page lays itself out and the glue sets itself up meanwhile.
+  // Data damaged on its way (a bad base64 character, a broken gzip stream)
+  // rejects the compiling, as a program that does not compile does.
   function compileProgram() {
-    var element = document.getElementById('program-wasm');
-    var gzipped = bytesOfBase64(element.textContent);
-    element.textContent = '';
-    var unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return WebAssembly.compileStreaming(new Response(unpacked, { headers: { 'Content-Type': 'application/wasm' } }));
+    try {
+      var element = document.getElementById('program-wasm');
+      var gzipped = bytesOfBase64(element.textContent);
+      element.textContent = '';
+      var unpacked = readUntilBroken(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip')));
+      return WebAssembly.compileStreaming(new Response(unpacked.stream, {
+        headers: { 'Content-Type': 'application/wasm' }
+      })).then(function (module) {
+        if (unpacked.broken) throw unpacked.broken;
+        return module;
+      });
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  }
+
+  // The bytes of `stream` as another stream that ends where `stream` broke
+  // (gzip data that does not unpack), noting why in `broken`. Firefox
+  // reports a broken stream under a Response as an error of the page,
+  // besides failing the compiling; ended early, the program's bytes fail to
+  // compile, or are refused for `broken` if they happen to.
+  function readUntilBroken(stream) {
+    var reader = stream.getReader();
+    var result = { stream: null, broken: null };
+    result.stream = new ReadableStream({
+      pull: function (controller) {
+        return reader.read().then(function (part) {
+          if (part.done) controller.close(); else controller.enqueue(part.value);
+        }, function (error) {
+          result.broken = error;
+          controller.close();
+        });
+      },
+      cancel: function (reason) { return reader.cancel(reason).catch(function () {}); }
+    });
+    return result;
   }
 
   function bytesOfBase64(text) {
@@ -38,6 +74,7 @@ var page = (function () {
   }
 
   var compiled = compileProgram();
+  compiled.catch(cannotRun);
   Module['instantiateWasm'] = function (imports, receiveInstance) {
     compiled
       .then(function (module) {
@@ -50,22 +87,26 @@ var page = (function () {
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
   var mirror = document.getElementById('mirror');
-  var beeps = document.getElementById('beeps');
+  var spoken = document.getElementById('spoken');
   var endedLine = document.getElementById('ended');
   var touchKeys = document.getElementById('touch-keys');
+  var copyButton = document.getElementById('copy-text');
   var lines = [];
   for (var row = 0; row < rows; row++) lines.push(mirror.appendChild(document.createElement('div')));
+  // The rows changed since the screen was last read out, and whether the
+  // program beeped meanwhile.
+  var changedRows = [], beeped = false;
   var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 
   var frame = null;          // the program's pixels, as ImageData over its memory
   var frameAddress = 0;
   var cursor = { column: 1, row: 1, rgb: 0xAAAAAA, shown: false };
-  var blinkTimer = 0;
+  var cursorElement = document.getElementById('cursor');
+  var blinkTimer = 0, cursorLit = false;
   var keyWaiter = null;
   // Loading until the program runs; keys pressed meanwhile wait for it.
   var loading = true, running = false, ended = false;
   var earlyKeys = [], earlyKeysCapacity = 16384;  // as many as the program's own buffer holds
-  var firstPicture = null;   // the first screen as drawn when the page was built
   var audio = null, tone = null, audioWaking = 0;
   // A tone asked for before the audio woke ({ hz, since, lengthMs }, the
   // length once it was stopped), and how late the last one started, by
@@ -83,41 +124,53 @@ var page = (function () {
     return frame;
   }
 
-  function drawCursor() {
+  // The cursor is a small element of its own over the canvas, and the blink
+  // turns its visibility on and off: each blink repaints that one cell's
+  // two scan lines, where drawing it into the canvas repainted the whole
+  // scaled canvas (which cost WebKit drawing without a graphics card a
+  // third of a core). An animation run by the compositor would cost less
+  // script still, but browsers then paint every frame of it, 60 a second.
+  // It starts a blink afresh wherever it moves to; where the user asked for
+  // less motion it stays lit.
+  function placeCursor() {
     var hex = cursor.rgb.toString(16);
-    context.fillStyle = '#' + '000000'.slice(hex.length) + hex;
-    context.fillRect((cursor.column - 1) * cellWidth, (cursor.row - 1) * cellHeight + cursorTop,
-                     cellWidth, cursorLines);
+    var style = cursorElement.style;
+    style.left = ((cursor.column - 1) * cellWidth * 100 / frameWidth) + '%';
+    style.top = (((cursor.row - 1) * cellHeight + cursorTop) * 100 / frameHeight) + '%';
+    style.width = (cellWidth * 100 / frameWidth) + '%';
+    style.height = (cursorLines * 100 / frameHeight) + '%';
+    style.backgroundColor = '#' + '000000'.slice(hex.length) + hex;
+    cursorElement.setAttribute('data-column', cursor.column);
+    cursorElement.setAttribute('data-row', cursor.row);
   }
 
   function hideCursor() {
-    if (!cursor.shown) return;
     cursor.shown = false;
-    var x = (cursor.column - 1) * cellWidth, y = (cursor.row - 1) * cellHeight;
-    if (frame) context.putImageData(imageOfFrame(frameAddress), 0, 0, x, y, cellWidth, cellHeight);
-    else if (firstPicture) context.drawImage(firstPicture, x, y, cellWidth, cellHeight, x, y, cellWidth, cellHeight);
-  }
-
-  function showCursor() {
-    cursor.shown = true;
-    drawCursor();
+    cursorElement.hidden = true;
   }
 
   function blink() {
-    if (cursor.shown) hideCursor(); else showCursor();
+    cursorLit = !cursorLit;
+    cursorElement.style.visibility = cursorLit ? 'visible' : 'hidden';
   }
 
-  // The cursor starts a blink afresh wherever it moves to; where the user
-  // asked for less motion it stays lit.
   function restartBlink() {
-    stopBlink();
-    showCursor();
+    stopBlinking();
+    cursor.shown = true;
+    placeCursor();
+    cursorLit = true;
+    cursorElement.style.visibility = 'visible';
+    cursorElement.hidden = false;
     if (!reducedMotion.matches) blinkTimer = setInterval(blink, cursorBlinkMs);
   }
 
-  function stopBlink() {
+  function stopBlinking() {
     if (blinkTimer) clearInterval(blinkTimer);
     blinkTimer = 0;
+  }
+
+  function stopBlink() {
+    stopBlinking();
     hideCursor();
   }
 
@@ -132,7 +185,6 @@ var page = (function () {
     picture.src = screen.picture;
     picture.decode().then(function () {
       if (frame || !loading) return;
-      firstPicture = picture;
       context.drawImage(picture, 0, 0);
       screen.lines.forEach(function (text, index) { page.setLine(index + 1, text); });
       page.setCursor(screen.cursor[0], screen.cursor[1], screen.cursor[2]);
@@ -140,20 +192,24 @@ var page = (function () {
     }, function () {});
   }
 
-  // Whole multiples of the 640x400 picture in device pixels keep every
-  // pixel of the font the same size. A window too narrow for one (a phone
-  // held upright at a low pixel ratio) gets the picture shrunk to its
-  // width, as every column must stay in view; a window too low for one
-  // scrolls instead. The room kept below is for the ended line and the
-  // on-screen keys; it is a constant so that fitting needs no layout
-  // before the first frame. The layout viewport's size is the one to fit
-  // (a phone's inner size grows as it zooms out).
+  // The screen fills the room it has: the window's width, and its height
+  // less the on-screen keys below it, which must stay in view with it. A
+  // whole multiple of the 640x400 picture in device pixels keeps every
+  // pixel of the font the same size, and is taken where it fills at least
+  // nine tenths of the room; at a pixel ratio of 1 it is taken wherever one
+  // fits, since a scale between whole ones shows there as blur. The layout
+  // viewport's size is the one to fit (a phone's inner size grows as it
+  // zooms out); zooming in raises the pixel ratio, and the screen grows
+  // with it until it meets the window.
   function fitToWindow() {
     var ratio = window.devicePixelRatio || 1;
     var viewport = document.documentElement;
+    var keys = touchKeys.hidden ? 0 : touchKeys.getBoundingClientRect().height + keysMargin;
     var across = (viewport.clientWidth - pageMargin) * ratio / frameWidth;
-    var down = (viewport.clientHeight - pageMargin - roomBelow) * ratio / frameHeight;
-    var scale = across < 1 ? across : Math.max(1, Math.floor(Math.min(across, down)));
+    var down = (viewport.clientHeight - pageMargin - keys) * ratio / frameHeight;
+    var room = Math.max(Math.min(across, down), 1 / frameHeight);
+    var whole = Math.floor(room);
+    var scale = whole >= 1 && (ratio === 1 || whole >= room * wholeMultipleShare) ? whole : room;
     canvas.style.width = (frameWidth * scale / ratio) + 'px';
     canvas.style.height = (frameHeight * scale / ratio) + 'px';
   }
@@ -217,11 +273,31 @@ var page = (function () {
     tone = null;
   }
 
-  function announceBeep() {
-    // A new node each time, so that a screen reader says every beep.
-    var note = document.createElement('p');
-    note.textContent = beepWords;
-    beeps.replaceChildren(note);
+  // What changed on the screen is read out once the program has shown it:
+  // the changed rows that are not blank, top to bottom, then the beep if
+  // there was one, as the one text of one new element. Screen readers take
+  // one text in its order, while the texts of many elements changed at once
+  // reach them in any order (and Orca, given several at once, may say only
+  // the last). A new element each time, so that a screen reader says every
+  // update, the same beep twice included.
+  function readOutChanges() {
+    if (!changedRows.length && !beeped) return;
+    var said = [];
+    changedRows.sort(function (a, b) { return a - b; }).forEach(function (index) {
+      var text = lines[index].textContent;
+      if (/\S/.test(text)) said.push(text);
+    });
+    if (beeped) said.push(beepWords);
+    changedRows = [];
+    beeped = false;
+    if (!said.length) return;
+    var update = document.createElement('p');
+    update.textContent = said.join('\n');
+    spoken.replaceChildren(update);
+  }
+
+  function screenAsText() {
+    return lines.map(function (line) { return line.textContent; }).join('\n') + '\n';
   }
 
   function modifiersOf(event) {
@@ -322,16 +398,31 @@ var page = (function () {
     Module['callMain']([]);
   }
 
-  // The first screen's picture goes too: no menu is shown that cannot work.
+  // The first screen's picture goes too, and the keys: nothing is shown
+  // that cannot work.
+  var gaveUp = false;
   function cannotRun() {
+    if (gaveUp) return;
+    gaveUp = true;
     loading = false;
     earlyKeys = [];
     stopBlink();
-    firstPicture = null;
     context.fillStyle = '#000000';
     context.fillRect(0, 0, frameWidth, frameHeight);
     lines.forEach(function (line) { line.textContent = ''; });
+    changedRows = [];
+    spoken.replaceChildren();
+    touchKeys.hidden = true;
     document.getElementById('cannot-run').hidden = false;
+    fitToWindow();
+  }
+
+  // Tab from the page itself (the body has the focus after a load) goes to
+  // the screen, as a screen reader's user expects; on the screen it is the
+  // program's.
+  function isWayIn(event) {
+    return event.code === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey &&
+           document.activeElement !== canvas;
   }
 
   function onKeyDown(event) {
@@ -340,6 +431,11 @@ var page = (function () {
     if (isWayOut(event)) {
       event.preventDefault();
       touchKeys.querySelector('button').focus();
+      return;
+    }
+    if (isWayIn(event)) {
+      event.preventDefault();
+      canvas.focus();
       return;
     }
     wakeAudioInThePause();
@@ -354,6 +450,23 @@ var page = (function () {
     if (!text || !keyboardIsTheProgramsOwn() || (!loading && !running && !ended)) return;
     event.preventDefault();
     type(text);
+  }
+
+  // The screen's text goes to the clipboard on the browser's Copy when
+  // nothing in the page is selected, and on the Copy text key. Ctrl+C stays
+  // the program's key.
+  var copyAsked = false;
+  function onCopy(event) {
+    var selection = window.getSelection();
+    if (!copyAsked && selection && !selection.isCollapsed && String(selection).length) return;
+    if (!event.clipboardData) return;
+    event.clipboardData.setData('text/plain', screenAsText());
+    event.preventDefault();
+  }
+
+  function onCopyButton() {
+    copyAsked = true;
+    try { document.execCommand('copy'); } finally { copyAsked = false; }
   }
 
   function onTouchKey(event) {
@@ -371,6 +484,8 @@ var page = (function () {
 
   document.addEventListener('keydown', onKeyDown);
   document.addEventListener('paste', onPaste);
+  document.addEventListener('copy', onCopy);
+  copyButton.addEventListener('click', onCopyButton);
   touchKeys.addEventListener('click', onTouchKey);
   // Touching a key leaves the focus where it was.
   touchKeys.addEventListener('pointerdown', function (event) { event.preventDefault(); });
@@ -378,6 +493,7 @@ var page = (function () {
   endedLine.addEventListener('click', onTap);
   window.addEventListener('resize', fitToWindow);
   reducedMotion.addEventListener('change', function () { if (running) restartBlink(); });
+  touchKeys.hidden = false;
   fitToWindow();
   refitOnRatioChange();
   showFirstScreen();
@@ -410,18 +526,19 @@ var page = (function () {
     paint: function (address, x, y, width, height) {
       var image = imageOfFrame(address);
       context.putImageData(image, 0, 0, x, y, width, height);
-      if (cursor.shown) drawCursor();
     },
     setLine: function (row, text) {
       var line = lines[row - 1];
-      if (line.textContent !== text) line.textContent = text;
+      if (line.textContent === text) return;
+      line.textContent = text;
+      if (changedRows.indexOf(row - 1) < 0) changedRows.push(row - 1);
     },
     setCursor: function (column, row, rgb) {
       // The end of the first frame, for tools that measure the page.
       if (!firstFrameShown) performance.mark('progresija-first-frame');
       firstFrameShown = true;
+      readOutChanges();
       if (column === cursor.column && row === cursor.row && rgb === cursor.rgb) return;
-      hideCursor();
       cursor.column = column;
       cursor.row = row;
       cursor.rgb = rgb;
@@ -430,7 +547,7 @@ var page = (function () {
     sound: function (hz) {
       stopTone();
       waitingTone = null;
-      announceBeep();
+      beeped = true;
       toneLateMs = 0;
       if (audio) startTone(hz); else waitingTone = { hz: hz, since: performance.now(), lengthMs: null };
     },
