@@ -32,6 +32,17 @@
 
 namespace testing_pty {
 
+// Whether this is the sanitizers' build. Their runtime needs descriptors of
+// its own (it checks memory through a pipe), so there the program cannot
+// run with none to spare.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 

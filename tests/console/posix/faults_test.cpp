@@ -45,22 +45,11 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The sanitizers' runtime needs descriptors of its own (it checks memory
-// through a pipe), so in their build the program cannot run with none to
-// spare.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Output stalled, then the descriptor limit lowered below what the wait
 // for room needs: poll fails with EINVAL however often it is tried, and
 // the program ends as when the terminal went away, without spinning.
 TEST(ProgramOnPty, AWaitForRoomThatCannotSucceedEndsTheProgramAsALostTerminal) {
-  if (sanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  if (testing_pty::sanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Progresija program;
   const termios before = program.modes_at_start();
   ASSERT_TRUE(program.wait_for_menu());

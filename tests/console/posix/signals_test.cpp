@@ -356,23 +356,12 @@ TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlocked) {
   }
 }
 
-// The sanitizers' runtime needs descriptors of its own (it checks memory
-// through a pipe), so in their build the program cannot run with none to
-// spare.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
-
 // So also where the program cannot open its terminal again to write
 // without blocking (too few descriptors, a container's own pseudo-terminals)
 // and writes on the descriptor it shares with the shell, whose file status
 // flags it then gives back as found.
 TEST(ProgramOnPty, EveryEndingEndsTheProgramWhileItsOutputIsBlockedWithFiveDescriptors) {
-  if (sanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  if (testing_pty::sanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   for (const BlockedEnding& c : blocked_endings()) {
     SCOPED_TRACE(c.name);
     end_while_blocked(5, c);
