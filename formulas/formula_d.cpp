@@ -1,3 +1,5 @@
+#include <cfloat>
+
 #include "extended/bits.hpp"
 #include "extended/float_fields.hpp"
 #include "formulas/formulas.hpp"
@@ -12,6 +14,11 @@ constexpr float largest_countable = 16777216.0f;
 
 using extended::float_fields::whole_number;
 
+// Whether float expressions are worked in float precision (FLT_EVAL_METHOD
+// 0), as with SSE or a float unit of the float's own width, and not in
+// wider registers.
+constexpr bool floats_worked_as_floats = FLT_EVAL_METHOD == 0;
+
 }  // namespace
 
 void build_power(Worksheet& w) {
@@ -23,11 +30,19 @@ void build_power(Worksheet& w) {
   }
   // The product of two floats is exact in extended precision, so each step
   // rounded to float is the plain float product (and likewise the count).
+  // Where floats are worked in wider registers (x87), the compiler may carry
+  // them unrounded from one pass to the next; there each step is worked by
+  // the arithmetic's own rule, which rounds it as it is stored.
   w.i = 0;
   w.pakape = 1;
   while (w.i < w.n) {
-    w.pakape = w.pakape * w.q;
-    w.i = w.i + 1;
+    if constexpr (floats_worked_as_floats) {
+      w.pakape = w.pakape * w.q;
+      w.i = w.i + 1;
+    } else {
+      w.pakape = store(ext(w.pakape) * w.q);
+      w.i = store(ext(w.i) + 1);
+    }
   }
 }
 
