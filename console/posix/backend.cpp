@@ -211,7 +211,7 @@ void TerminalBackend::read_while_writing() {
   // Once the program is ending, keys are no longer wanted, and the room
   // kept for them is enough.
   if (finishing_) keys_.drop_waiting();
-  if (keys_.feed(std::string_view(bytes, *count), Clock::now())) interrupt();
+  if (keys_.feed_finding_ctrl_c(std::string_view(bytes, *count), Clock::now())) interrupt();
 }
 
 // Ctrl-C: the program ends as by SIGINT.

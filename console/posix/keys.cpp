@@ -11,7 +11,7 @@ TerminalKeys::TerminalKeys(std::size_t chunk) {
   handling_.reserve(chunk + 2);
 }
 
-bool TerminalKeys::feed(std::string_view bytes, Clock::time_point now) {
+bool TerminalKeys::feed_finding_ctrl_c(std::string_view bytes, Clock::time_point now) {
   const std::size_t first_new = decoded_.size();
   decoder_.feed(bytes, now, decoded_);
   const auto is_ctrl_c = [](const terminal::Decoded& item) {

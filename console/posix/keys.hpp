@@ -38,8 +38,11 @@ class TerminalKeys {
   terminal::KeyDecoder& decoder() { return decoder_; }
   const terminal::KeyDecoder& decoder() const { return decoder_; }
 
-  // Decodes `bytes` read at `now`; tells whether a Ctrl-C was among them.
-  bool feed(std::string_view bytes, Clock::time_point now);
+  // Decodes `bytes` read at `now`.
+  void feed(std::string_view bytes, Clock::time_point now) { decoder_.feed(bytes, now, decoded_); }
+  // Decodes `bytes` read at `now`, and tells whether a Ctrl-C was among
+  // them.
+  bool feed_finding_ctrl_c(std::string_view bytes, Clock::time_point now);
   // Lets the decoder finish what its time is up for (a lone Esc).
   void expire(Clock::time_point now) { decoder_.expire(now, decoded_); }
   // Forgets what was decoded and not yet handed over.
