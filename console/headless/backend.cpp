@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/terminal/keys.hpp"
+#include "console/headless/keys.hpp"
 
 namespace console::headless {
 
@@ -16,13 +16,7 @@ void HeadlessBackend::type(std::initializer_list<key::Code> codes) {
 }
 
 void HeadlessBackend::type_text(std::string_view bytes) {
-  terminal::KeyDecoder decoder;
-  std::vector<terminal::Decoded> decoded;
-  const terminal::KeyDecoder::Clock::time_point start{};
-  decoder.feed(bytes, start, decoded);
-  decoder.expire(start + terminal::KeyDecoder::default_esc_timeout, decoded);
-  for (const terminal::Decoded& item : decoded)
-    if (item.kind == terminal::Decoded::Kind::key) type(item.value);
+  for (const key::Code code : keys_of_text(bytes)) type(code);
 }
 
 void HeadlessBackend::take_due_keys(KeyBuffer& keys) {
@@ -32,15 +26,10 @@ void HeadlessBackend::take_due_keys(KeyBuffer& keys) {
   }
 }
 
-void HeadlessBackend::present(const Screen& screen, bool whole) {
-  shown_ = &screen;
-  if (whole) ++whole_frames_;
-}
-
 Backend::Woken HeadlessBackend::wait(Clock::time_point deadline, KeyBuffer& keys) {
   const bool small_before = window_small_at(now_);
   if (deadline == Clock::time_point::max()) {
-    if (shown_ && !small_before) frames_.push_back(*shown_);
+    if (!small_before) painted_.keep_frame();
     take_due_keys(keys);
     if (!keys.empty() && !small_before) return {};
     // What comes next: a key, or room for the screen.
@@ -67,7 +56,7 @@ void HeadlessBackend::start_tone(unsigned hz, std::optional<Millis>) {
 
 void HeadlessBackend::finish(const Screen& screen) {
   stop_tone();
-  final_screen_ = screen;
+  painted_.finish(screen);
 }
 
 void HeadlessBackend::stop_tone() {

@@ -10,6 +10,7 @@
 
 #include "console/core/backend.hpp"
 #include "console/core/exit_status.hpp"
+#include "console/headless/paint.hpp"
 
 namespace console::headless {
 
@@ -39,20 +40,20 @@ class HeadlessBackend final : public Backend {
   void make_window_small(Millis from, Millis until) { small_ = {from, until}; }
 
   // How often the notice was shown, and the screen shown whole.
-  int notices() const { return notices_; }
-  int whole_frames() const { return whole_frames_; }
+  int notices() const { return painted_.notices(); }
+  int whole_frames() const { return painted_.whole_frames(); }
 
   // The virtual time since the start.
   Millis elapsed() const { return now_; }
   const std::vector<Tone>& tones() const { return tones_; }
   const std::vector<Millis>& delays() const { return delays_; }
   // The screens shown while the program waited for a key, oldest first.
-  const std::vector<Screen>& frames() const { return frames_; }
+  const std::vector<Screen>& frames() const { return painted_.frames(); }
   bool script_done() const { return script_.empty(); }
 
   bool screen_fits() override { return !window_small_at(now_); }
-  void present(const Screen& screen, bool whole) override;
-  void show_notice() override { ++notices_; }
+  void present(const Screen& screen, bool whole) override { painted_.present(screen, whole); }
+  void show_notice() override { painted_.show_notice(); }
   // A look records nothing; a wait until a deadline is a delay, recorded;
   // a wait for a key records the screen shown as a frame, and with the
   // script used up it is the end of input: it throws Quit with the status
@@ -64,7 +65,7 @@ class HeadlessBackend final : public Backend {
   void finish(const Screen& screen) override;
 
   // The screen that finish() was given, if it was called.
-  const std::optional<Screen>& final_screen() const { return final_screen_; }
+  const std::optional<Screen>& final_screen() const { return painted_.final_screen(); }
 
  private:
   struct Stretch {
@@ -79,12 +80,8 @@ class HeadlessBackend final : public Backend {
   Millis now_{0};
   std::vector<Tone> tones_;
   std::vector<Millis> delays_;
-  std::vector<Screen> frames_;
-  std::optional<Screen> final_screen_;
-  const Screen* shown_ = nullptr;
+  PaintRecord painted_;
   Stretch small_;
-  int notices_ = 0;
-  int whole_frames_ = 0;
   bool sounding_ = false;
   Tone tone_;
 };

@@ -3,15 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "console/core/exit_status.hpp"
-#include "console/posix/terminfo_apart.hpp"
 #include "console/terminal/sequences.hpp"
 
 namespace console {
@@ -32,33 +29,16 @@ constexpr std::chrono::milliseconds answer_wait{1500};
 
 constexpr std::size_t read_chunk = 4096;
 
-// Room kept from the start for what the program writes and reads as it
-// ends, so that ending allocates nothing: memory may be what ran out. A
-// whole frame, and what the decoder makes of the bytes read meanwhile (one
-// item a byte, and one held before them).
-constexpr std::size_t decoded_room = read_chunk + 2;
 // How long the first frame waits for the terminal to tell its colours.
 constexpr std::chrono::milliseconds start_colour_wait{250};
 
-// The renderer's options from the terminal's description; refuses a
-// terminal the screen cannot be drawn on.
-terminal::RendererOptions renderer_options_for(int output) {
-  const TerminalDescription description = describe_terminal_apart(std::getenv("TERM"), output);
-  if (!description.can_position_cursor) {
-    throw NoConsole("the terminal (TERM=" + description.name + ") cannot position the cursor");
-  }
-  if (!description.ansi_cursor_addressing) {
-    throw NoConsole("the terminal (TERM=" + description.name + ") does not position the cursor as ANSI terminals do");
-  }
-  return renderer_options(description);
-}
-
 }  // namespace
 
-TerminalBackend::TerminalBackend(int input, int output) : tty_(input, output), renderer_(renderer_options_for(output)) {
+// Room kept from the start for what the program writes and reads as it
+// ends, so that ending allocates nothing: memory may be what ran out. A
+// whole frame, and what the decoder makes of a chunk of bytes read.
+TerminalBackend::TerminalBackend(int input, int output) : tty_(input, output), keys_(read_chunk), paint_(output) {
   output_.reserve(terminal::frame_bytes_bound);
-  decoded_.reserve(decoded_room);
-  handling_.reserve(decoded_room);
   update_size();
   take_over();
   // The questions go out with the first frame, or ahead of it where the
@@ -67,7 +47,7 @@ TerminalBackend::TerminalBackend(int input, int output) : tty_(input, output), r
   const bool ask_foreground = may_ask_foreground();
   if (ask_foreground) output_ += terminal::ansi::query_foreground;
   output_ += terminal::ansi::query_device_attributes;
-  decoder_.expect_answer(Clock::now() + answer_wait);
+  keys_.decoder().expect_answer(Clock::now() + answer_wait);
   if (ask_foreground) learn_start_foreground();
 }
 
@@ -79,7 +59,7 @@ TerminalBackend::~TerminalBackend() {
   stop_tone();
   if (leave_from_background()) return;
   swallow_outstanding_answers();
-  renderer_.release(output_);
+  paint_.release(output_);
   give_back();
 }
 
@@ -100,14 +80,13 @@ void TerminalBackend::learn_start_foreground() {
   flush();
   char bytes[256];
   bool told = false;
-  while (!told && decoder_.answer_expected() && Clock::now() < until && quit_status_ == 0) {
+  while (!told && keys_.decoder().answer_expected() && Clock::now() < until && quit_status_ == 0) {
     const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, until);
     if (!count) return;
-    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
-    // What else came (keys typed meanwhile) waits in decoded_ to be handled.
-    for (const terminal::Decoded& item : decoded_) {
-      if (item.kind != terminal::Decoded::Kind::foreground) continue;
-      start_foreground_ = static_cast<std::uint8_t>(item.value);
+    keys_.feed(std::string_view(bytes, *count), Clock::now());
+    // What else came (keys typed meanwhile) waits in keys_ to be handled.
+    if (const std::optional<std::uint8_t> foreground = keys_.foreground_told()) {
+      start_foreground_ = *foreground;
       told = true;
     }
   }
@@ -140,7 +119,7 @@ void TerminalBackend::record_undo() {
 void TerminalBackend::suspend() {
   stop_tone();
   await_answer_before_stop();
-  renderer_.release(output_);
+  paint_.release(output_);
   give_back();
   stop_until_foreground(SIGTSTP);
   // Ending: the wait that comes next ends the program without touching the
@@ -168,24 +147,23 @@ void TerminalBackend::stop_until_foreground(int number) {
 // answer's own wait, as at the end.
 void TerminalBackend::await_answer_before_stop() {
   while (tty_.modes_taken() && quit_status_ == 0) {
-    decoder_.expire(Clock::now(), decoded_);
-    const std::optional<Clock::time_point> due = decoder_.answer_due();
+    keys_.expire(Clock::now());
+    const std::optional<Clock::time_point> due = keys_.decoder().answer_due();
     if (!due) return;
     char bytes[256];
     const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, *due);
     if (!count) return;
-    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+    keys_.feed(std::string_view(bytes, *count), Clock::now());
   }
 }
 
 void TerminalBackend::present(const Screen& screen, bool whole) {
-  if (whole) renderer_.invalidate();
-  renderer_.render(screen, size_, output_);
+  paint_.present(screen, size_, whole, output_);
   flush();
 }
 
 void TerminalBackend::show_notice() {
-  renderer_.show_notice(size_, output_);
+  paint_.show_notice(size_, output_);
   flush();
 }
 
@@ -194,18 +172,10 @@ void TerminalBackend::show_notice() {
 // terminal's bell.
 void TerminalBackend::start_tone(unsigned hz, std::optional<std::chrono::milliseconds> duration) {
   if (hz == 0 || tty_.start_speaker(hz)) return;
-  if (tty_.on_linux_console() && duration) {
-    output_ += terminal::ansi::bell_pitch;
-    output_ += std::to_string(hz);
-    output_ += terminal::ansi::linux_private_end;
-    output_ += terminal::ansi::bell_duration;
-    output_ += std::to_string(duration->count());
-    output_ += terminal::ansi::linux_private_end;
-    output_ += terminal::ansi::bell;
-    output_ += terminal::ansi::default_bell;
-  } else {
-    output_ += terminal::ansi::bell;
-  }
+  if (tty_.on_linux_console() && duration)
+    TerminalPaint::linux_console_tone(hz, *duration, output_);
+  else
+    TerminalPaint::bell(output_);
   flush();
 }
 
@@ -225,7 +195,7 @@ void TerminalBackend::flush() {
 // what it brings can be kept.
 Tty::WhenFull TerminalBackend::when_full() const {
   if (quit_status_ != 0) return Tty::WhenFull::drop;
-  return decoded_.size() < KeyBuffer::capacity ? Tty::WhenFull::wait_unless_input : Tty::WhenFull::wait;
+  return keys_.waiting() < KeyBuffer::capacity ? Tty::WhenFull::wait_unless_input : Tty::WhenFull::wait;
 }
 
 // Input that arrives while the terminal takes no output is read all the
@@ -240,13 +210,8 @@ void TerminalBackend::read_while_writing() {
   }
   // Once the program is ending, keys are no longer wanted, and the room
   // kept for them is enough.
-  if (finishing_) decoded_.clear();
-  const std::size_t first_new = decoded_.size();
-  decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
-  const auto is_ctrl_c = [](const terminal::Decoded& item) {
-    return item.kind == terminal::Decoded::Kind::key && item.value == key::ctrl_c;
-  };
-  if (std::any_of(decoded_.begin() + static_cast<std::ptrdiff_t>(first_new), decoded_.end(), is_ctrl_c)) interrupt();
+  if (finishing_) keys_.drop_waiting();
+  if (keys_.feed_finding_ctrl_c(std::string_view(bytes, *count), Clock::now())) interrupt();
 }
 
 // Ctrl-C: the program ends as by SIGINT.
@@ -264,10 +229,10 @@ void TerminalBackend::finish(const Screen& screen) {
   finishing_ = true;
   stop_tone();
   if (leave_from_background()) return;
-  if (!terminal_gone_) render_last_frame(screen);
+  if (!terminal_gone_) paint_.last_frame(screen, size_, output_);
   flush();
   swallow_outstanding_answers();
-  renderer_.release(output_);
+  paint_.release(output_);
   give_back();
   finished_ = true;
 }
@@ -282,32 +247,19 @@ bool TerminalBackend::leave_from_background() {
   return true;
 }
 
-// Into the room kept for it; a frame that would need more (the notice of a
-// too small terminal is made of strings) is left out when memory ran out,
-// and the terminal is given back all the same.
-void TerminalBackend::render_last_frame(const Screen& screen) {
-  const std::size_t before = output_.size();
-  try {
-    renderer_.render(screen, size_, output_);
-  } catch (const std::bad_alloc&) {
-    output_.resize(before);
-    renderer_.invalidate();
-  }
-}
-
 void TerminalBackend::quit_if_asked() const {
   if (quit_status_ != 0) throw Quit{quit_status_};
 }
 
 void TerminalBackend::wait_once(KeyBuffer& keys, Clock::time_point deadline) {
   quit_if_asked();
-  const auto pending = decoder_.deadline();
+  const auto pending = keys_.decoder().deadline();
   if (pending && *pending < deadline) deadline = *pending;
   const Tty::Events events = tty_.wait(deadline);
   handle_events(events);
   if (events.input && quit_status_ == 0) read_input(keys);
-  decoder_.expire(Clock::now(), decoded_);
-  handle_decoded(keys);
+  keys_.expire(Clock::now());
+  keys_.hand_over(keys, *this);
   quit_if_asked();
 }
 
@@ -316,38 +268,18 @@ void TerminalBackend::read_input(KeyBuffer& keys) {
   const std::optional<std::size_t> count = tty_.read(bytes, sizeof bytes);
   if (!count) lost();
   if (*count == 0) return;
-  decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
-  handle_decoded(keys);
+  keys_.feed(std::string_view(bytes, *count), Clock::now());
+  keys_.hand_over(keys, *this);
 }
 
-void TerminalBackend::handle_decoded(KeyBuffer& keys) {
-  // What is handled here may bring more (a write that waits reads meanwhile),
-  // which goes to decoded_ for the next time. The two buffers trade places
-  // and keep their room, so reading allocates nothing once they have it.
-  handling_.clear();
-  handling_.swap(decoded_);
-  for (const terminal::Decoded& item : handling_) {
-    switch (item.kind) {
-      case terminal::Decoded::Kind::key:
-        if (item.value == key::ctrl_z)
-          suspend();
-        else
-          keys.push_back(item.value);
-        if (keys.interrupted()) return;  // the program ends: what follows is not handled
-        break;
-      case terminal::Decoded::Kind::kitty_flags:
-        if (!kitty_enabled_) {
-          kitty_enabled_ = true;
-          output_ += terminal::ansi::push_kitty_keys;
-          record_undo();
-          flush();
-        }
-        break;
-      case terminal::Decoded::Kind::device_attributes:
-      case terminal::Decoded::Kind::foreground:     // known only while the first frame waits for it
-      case terminal::Decoded::Kind::answer: break;  // the decoder keeps track of the answers it expects
-    }
-  }
+// The terminal speaks the kitty keyboard protocol: it is switched to it,
+// so that Esc is known at once.
+void TerminalBackend::kitty_keys_spoken() {
+  if (kitty_enabled_) return;
+  kitty_enabled_ = true;
+  output_ += terminal::ansi::push_kitty_keys;
+  record_undo();
+  flush();
 }
 
 void TerminalBackend::handle_events(const Tty::Events& events) {
@@ -365,7 +297,7 @@ void TerminalBackend::handle_events(const Tty::Events& events) {
   if (events.resumed && !tty_.modes_taken()) take_over();
   if (events.resized || events.resumed) {
     update_size();
-    renderer_.invalidate();
+    paint_.invalidate();
     repaint_ = true;
   }
 }
@@ -374,14 +306,14 @@ void TerminalBackend::swallow_outstanding_answers() {
   // An answer still on its way would otherwise land in the shell's input.
   // Keys typed meanwhile go with it: the program has ended.
   while (tty_.modes_taken() && !terminal_gone_) {
-    decoder_.expire(Clock::now(), decoded_);
-    decoded_.clear();
-    const std::optional<Clock::time_point> due = decoder_.answer_due();
+    keys_.expire(Clock::now());
+    keys_.drop_waiting();
+    const std::optional<Clock::time_point> due = keys_.decoder().answer_due();
     if (!due) return;
     char bytes[256];
     const std::optional<std::size_t> count = tty_.read_until(bytes, sizeof bytes, *due);
     if (!count) return;  // ending by a signal, or nothing left to read from
-    decoder_.feed(std::string_view(bytes, *count), Clock::now(), decoded_);
+    keys_.feed(std::string_view(bytes, *count), Clock::now());
   }
 }
 

@@ -3,13 +3,12 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/core/backend.hpp"
 #include "console/core/start_colour.hpp"
+#include "console/posix/keys.hpp"
+#include "console/posix/paint.hpp"
 #include "console/posix/tty.hpp"
-#include "console/terminal/keys.hpp"
-#include "console/terminal/paint.hpp"
 
 namespace console::posix {
 
@@ -26,7 +25,7 @@ namespace console::posix {
 // suspends with the terminal given back, and SIGINT, SIGTERM, SIGHUP or a
 // vanished terminal end the program by Quit. A Ctrl-C read while the
 // terminal takes no output ends the write, and the program with it.
-class TerminalBackend final : public Backend {
+class TerminalBackend final : public Backend, private KeyActions {
  public:
   // Takes over the terminal: `input` and `output` must be descriptors of
   // one terminal that can position the cursor. Throws NoConsole when they
@@ -54,7 +53,8 @@ class TerminalBackend final : public Backend {
  private:
   void take_over();
   void give_back();
-  void suspend();
+  void suspend() override;
+  void kitty_keys_spoken() override;
   void stop_until_foreground(int number);
   void await_answer_before_stop();
   bool leave_from_background();
@@ -67,14 +67,12 @@ class TerminalBackend final : public Backend {
   // deadline passed.
   void wait_once(KeyBuffer& keys, Clock::time_point deadline);
   void read_input(KeyBuffer& keys);
-  void handle_decoded(KeyBuffer& keys);
   void handle_events(const Tty::Events& events);
   void swallow_outstanding_answers();
   bool may_ask_foreground() const;
   void learn_start_foreground();
   void update_size();
   void record_undo();
-  void render_last_frame(const Screen& screen);
   void quit_if_asked() const;
   void mark_lost();
   [[noreturn]] void lost();
@@ -84,10 +82,8 @@ class TerminalBackend final : public Backend {
   bool finished_ = false;
   bool finishing_ = false;  // finish() or the destructor has begun
   bool terminal_gone_ = false;
-  terminal::KeyDecoder decoder_;
-  std::vector<terminal::Decoded> decoded_;   // decoded, not yet handled
-  std::vector<terminal::Decoded> handling_;  // being handled
-  terminal::Renderer renderer_;
+  TerminalKeys keys_;
+  TerminalPaint paint_;
   ConsoleSize size_{columns, rows};
   std::string output_;
   bool repaint_ = false;  // the terminal no longer shows the last frame
