@@ -285,8 +285,8 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     const oneLine = ['    A1 = 1 5 9', '    Ievadiet An:', '    An =     Ievadiet A[5] vertibu:'];
 
     check('a Tab typed between numbers is one blank that separates them', () => withPage(async (page) => {
-      // Typed on the screen: Tab from the page itself is the way into it.
-      await page.evaluate(() => document.getElementById('screen').focus());
+      // Typed from the page itself, as after a load: the first Tab leads
+      // into the screen and is typed as well.
       await press(page, 'a');
       await waitForText(page, /A1 =/);
       for (const code of ['Digit1', 'Tab', 'Digit5', 'Tab', 'Digit9', 'Enter']) await page.press(code);

@@ -419,7 +419,10 @@ var page = (function () {
 
   // Tab from the page itself (the body has the focus after a load) goes to
   // the screen, as a screen reader's user expects; on the screen it is the
-  // program's.
+  // program's. Where keys were already being typed to the program from the
+  // page, the Tab is one of them too: it leads in and is typed, as a blank
+  // between the numbers of a prompt.
+  var typedSinceFocusMoved = false;
   function isWayIn(event) {
     return event.code === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey &&
            document.activeElement !== canvas;
@@ -435,14 +438,16 @@ var page = (function () {
     }
     if (isWayIn(event)) {
       event.preventDefault();
+      var typing = typedSinceFocusMoved;
       canvas.focus();
-      return;
+      if (!typing) return;
     }
     wakeAudioInThePause();
     if (press(event.code, characterOf(event), modifiersOf(event), locksOf(event), event.key) &&
         !browserKeeps(event)) {
       event.preventDefault();
     }
+    typedSinceFocusMoved = true;
   }
 
   function onPaste(event) {
@@ -483,6 +488,8 @@ var page = (function () {
   }
 
   document.addEventListener('keydown', onKeyDown);
+  document.addEventListener('focusin', function () { typedSinceFocusMoved = false; });
+  document.addEventListener('focusout', function () { typedSinceFocusMoved = false; });
   document.addEventListener('paste', onPaste);
   document.addEventListener('copy', onCopy);
   copyButton.addEventListener('click', onCopyButton);
