@@ -19,7 +19,7 @@ start_wine_prefix
 echo "== the in-process tests under wine"
 cmake -S . -B build-windows-tests -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DCMAKE_EXE_LINKER_FLAGS=-static \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" -DPROGRESIJA_E2E=OFF >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/lib/wine-run.sh" -DPROGRESIJA_E2E=OFF >/dev/null
 cmake --build build-windows-tests
 ctest --test-dir build-windows-tests --output-on-failure -j "$(nproc)"
 
