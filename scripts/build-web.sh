@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/prerequisites.sh
-ensure_packages cmake ninja-build emscripten libgtest-dev nodejs terser
+ensure_packages cmake ninja-build emscripten libgtest-dev nodejs terser zopfli
 ensure_cmake_version
 
 # Debian's emscripten runs its JavaScript tools with the system's node,

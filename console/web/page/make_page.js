@@ -2,8 +2,10 @@
 // JavaScript inline and its WebAssembly gzipped and in base64 inside, so the
 // one file works opened from disk and from any server. (Gzipped, the
 // program is a third of its base64 size: less for the browser to read
-// before the first frame.) The screen font's licence must travel with it, so
-// its notice goes into the page as text a reader of the source sees.
+// before the first frame. zopfli writes gzip that any browser's
+// DecompressionStream reads, 6% smaller than zlib's best.)
+// The screen font's licence must travel with it, so its notice goes into the
+// page as text a reader of the source sees.
 // The page's Content-Security-Policy lets it run its one script and its one
 // style sheet, by their hashes, compile its WebAssembly and show its
 // data: icon (which keeps browsers from asking a server for one); nothing
@@ -12,8 +14,9 @@
 // The program's first screen (first_screen.cpp draws it) goes in as a PNG
 // picture with its text and cursor, for the page to show at once.
 // Its icon (make_icon.js draws it) and the program's version go in too.
-//   node make_page.js SHELL PROGRAM.js PROGRAM.wasm FIRST_SCREEN.json FONT_NOTICE.txt OUTPUT.html VERSION
+//   node make_page.js SHELL PROGRAM.js PROGRAM.wasm FIRST_SCREEN.json FONT_NOTICE.txt OUTPUT.html VERSION ZOPFLI
 'use strict';
+const { execFileSync } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const zlib = require('zlib');
@@ -22,11 +25,14 @@ const { minify } = require(require.resolve('terser', { paths: [...module.paths, 
 
 const { iconDataUrl } = require('./make_icon.js');
 
-const [shellFile, scriptFile, wasmFile, firstScreenFile, noticeFile, outputFile, version] = process.argv.slice(2);
+const [shellFile, scriptFile, wasmFile, firstScreenFile, noticeFile, outputFile, version, zopfli] = process.argv.slice(2);
 if (!/^[0-9]+(\.[0-9]+)*$/.test(version || '')) throw new Error(`no version to show: "${version}"`);
 const shell = fs.readFileSync(shellFile, 'utf8');
 const script = fs.readFileSync(scriptFile, 'utf8');
-const wasm = zlib.gzipSync(fs.readFileSync(wasmFile), { level: 9 }).toString('base64');
+// zopfli's 15 rounds, its own default: more rounds win a few bytes more at
+// seconds each.
+const zopfliRounds = 15;
+const wasm = execFileSync(zopfli, [`--i${zopfliRounds}`, '-c', wasmFile], { maxBuffer: 1 << 24 }).toString('base64');
 
 const notice = fs.readFileSync(noticeFile, 'utf8');
 if (/<\/script/i.test(notice)) throw new Error(`${noticeFile} would end its script element early`);
