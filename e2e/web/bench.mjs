@@ -14,7 +14,9 @@ import { audit, categories } from './lighthouse.mjs';
 
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 10;
-const idleMs = 2000, settleMs = 1000;
+// Three seconds hold whole blinks of every engine's caret and the page's
+// cursor (500 and 600 ms), so none is counted short by where it falls.
+const idleMs = 3000, settleMs = 1000;
 const digits = '1234567890';
 
 // Runs in the page before its script where the engine can (after the load
@@ -39,7 +41,10 @@ function instrument() {
       const key = pendingKey;
       pendingKey = null;
       const drawn = performance.now() - key;
-      requestAnimationFrameOriginal(() => figures.keys.push({ drawn, frame: performance.now() - key }));
+      // Whether a frame began after the key and before its drawing was done:
+      // then the key shows a frame later than the first one after it.
+      const missed = frameAfterKey !== null;
+      requestAnimationFrameOriginal(() => figures.keys.push({ drawn, frame: performance.now() - key, missed }));
     }
     return result;
   };
@@ -54,41 +59,47 @@ function instrument() {
     window[name] = (callback, ...rest) =>
       original((...args) => { figures.timerCalls++; return callback(...args); }, ...rest);
   }
-  window.addEventListener('keydown', (event) => { pendingKey = event.timeStamp; }, true);
+  // The first frame after each key, asked for as the key comes.
+  let frameAfterKey = null;
+  window.addEventListener('keydown', (event) => {
+    pendingKey = event.timeStamp;
+    frameAfterKey = null;
+    requestAnimationFrameOriginal((time) => { if (pendingKey === event.timeStamp) frameAfterKey = time; });
+  }, true);
 }
 
-// Processor time (user and system, in ms) of a process and all its
-// descendants, from /proc; with `mainThreads`, a map from each of those
-// processes to the time of its main thread alone (the thread whose id is
-// the process's).
-function processorTimeMs(rootPid, mainThreads = null) {
-  const parentOf = new Map(), ticksOf = new Map(), mainTicksOf = new Map();
-  // The fields after the command name, which is in parentheses.
-  const fieldsOf = (stat) => stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+// The processor time of every thread of a process and all its descendants,
+// to the nanosecond, from the scheduler's own count in /proc (the tick
+// counts in /proc/PID/stat are 10 ms steps, too coarse for a few ms a
+// second): a map from each thread's id to its process's id and its time.
+function threadTimes(rootPid) {
+  const parentOf = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^[0-9]+$/.test(entry)) continue;
-    let stat, mainStat;
     try {
-      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      mainStat = readFileSync(`/proc/${entry}/task/${entry}/stat`, 'utf8');
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // The fields after the command name, which is in parentheses.
+      parentOf.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch { continue; }
-    const fields = fieldsOf(stat), mainFields = fieldsOf(mainStat);
-    parentOf.set(Number(entry), Number(fields[1]));
-    ticksOf.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    mainTicksOf.set(Number(entry), Number(mainFields[11]) + Number(mainFields[12]));
   }
   const inTree = (pid) => {
     for (let at = pid; at > 1; at = parentOf.get(at) ?? 0) if (at === rootPid) return true;
     return false;
   };
-  const ticksPerSecond = 100;
-  let ticks = 0;
-  for (const [pid, used] of ticksOf) {
+  const times = new Map();
+  for (const pid of parentOf.keys()) {
     if (!inTree(pid)) continue;
-    ticks += used;
-    mainThreads?.set(pid, mainTicksOf.get(pid) * 1000 / ticksPerSecond);
+    let threads;
+    try { threads = readdirSync(`/proc/${pid}/task`); } catch { continue; }
+    for (const thread of threads) {
+      try {
+        const ns = Number(readFileSync(`/proc/${pid}/task/${thread}/schedstat`, 'utf8').split(' ')[0]);
+        const name = readFileSync(`/proc/${pid}/task/${thread}/comm`, 'utf8').trim();
+        times.set(Number(thread), { pid, ns, name });
+      } catch { continue; }
+    }
   }
-  return ticks * 1000 / ticksPerSecond;
+  return times;
 }
 
 const perSecond = (count) => count * 1000 / idleMs;
@@ -96,15 +107,21 @@ const perSecond = (count) => count * 1000 / idleMs;
 // The processor time per second the browser's processes use in idleMs,
 // all of them together and, of their main threads, the busiest: the page's
 // own (its renderer's or its content process's), unless the browser's
-// window itself costs more.
+// window itself costs more. A thread started meanwhile counts whole; one
+// that ended meanwhile is not seen (a browser at rest starts and ends none).
 async function idleProcessorMs(engine) {
-  const mainBefore = new Map(), mainAfter = new Map();
-  const before = processorTimeMs(engine.processRoot(), mainBefore);
+  const before = threadTimes(engine.processRoot());
   await sleep(idleMs);
-  const whole = perSecond(processorTimeMs(engine.processRoot(), mainAfter) - before);
-  let main = 0;
-  for (const [pid, used] of mainAfter) if (mainBefore.has(pid)) main = Math.max(main, used - mainBefore.get(pid));
-  return { whole, main: perSecond(main) };
+  const after = threadTimes(engine.processRoot());
+  let wholeNs = 0, mainNs = 0;
+  const byName = new Map();
+  for (const [thread, { pid, ns, name }] of after) {
+    const used = ns - (before.get(thread)?.ns ?? 0);
+    wholeNs += used;
+    byName.set(name, (byName.get(name) ?? 0) + used);
+    if (thread === pid && before.has(thread)) mainNs = Math.max(mainNs, used);
+  }
+  return { whole: perSecond(wholeNs / 1e6), main: perSecond(mainNs / 1e6), byName };
 }
 
 // Of the values there are (a page without the first frame's mark has none).
@@ -142,6 +159,7 @@ async function measureLoad(engine) {
       draws: perSecond(after.draws - before.draws),
       processorMs: processorMs.whole,
       mainThreadMs: processorMs.main,
+      byName: processorMs.byName,
     };
 
     await press(page, 'e');
@@ -155,7 +173,11 @@ async function measureLoad(engine) {
     }
     await page.waitFor((count) => window.__figures.keys.length >= count, 5000, 2 + digits.length);
     const keys = await page.evaluate(() => window.__figures.keys);
-    return { newTab, firstFrame, idle, firstKey: keys[0], newScreen: keys[1], echoes: keys.slice(2) };
+    // Idle again at the prompt, once the keys (and the speaker they woke)
+    // are done with.
+    await sleep(settleMs);
+    const afterKeys = await idleProcessorMs(engine);
+    return { newTab, firstFrame, idle, afterKeys, firstKey: keys[0], newScreen: keys[1], echoes: keys.slice(2) };
   } finally {
     await page.close();
   }
@@ -233,6 +255,13 @@ function slowestFrames(loads) {
   return sessionKeys.map((_, i) => ms(Math.max(...loads.map((load) => keysOf(load)[i].frame))));
 }
 
+// The keys of all the loads whose drawing was not done when the first
+// frame after them began, of all the keys.
+function missedFrames(loads) {
+  const keys = loads.flatMap((load) => [load.firstKey, load.newScreen, ...load.echoes]);
+  return `${keys.filter((key) => key.missed).length} of ${keys.length}`;
+}
+
 function rowsOf({ cold, loads, empties, carets, alone }) {
   const page = readFileSync(pageFile);
   const idle = loads.map((load) => load.idle);
@@ -249,6 +278,7 @@ function rowsOf({ cold, loads, empties, carets, alone }) {
     latency(loads.map((load) => load.newScreen)),
     latency(loads.flatMap((load) => load.echoes)),
     ms(median(loads.flatMap((load) => load.echoes).map((key) => key.drawn))),
+    missedFrames(loads),
     String(Math.max(...idle.map((one) => one.frames))),
     median(idle.map((one) => one.draws)).toFixed(1),
     timed.length ? median(timed.map((one) => one.timers)).toFixed(1) : 'not seen',
@@ -256,6 +286,7 @@ function rowsOf({ cold, loads, empties, carets, alone }) {
     ms(mean(carets.map((one) => one.main))),
     ms(mean(idle.map((one) => one.processorMs))),
     ms(mean(carets.map((one) => one.whole))),
+    ms(mean(loads.map((load) => load.afterKeys.whole))),
     ms(alone),
     ...slowestFrames(loads),
   ];
@@ -273,21 +304,39 @@ const labels = [
   ['later keys: new screen, key to its frame (median / max)', '<= 16 ms'],
   ['later keys: digit echoed, key to its frame (median / max)', '<= 16 ms'],
   ['later keys: digit echoed, key to drawn (median)', ''],
-  ['idle: animation frames asked for in 2 s (max)', '0'],
+  ['keys drawn only after the next frame began', '0'],
+  ['idle: animation frames asked for in 3 s (max)', '0'],
   ['idle: canvas draws per second (median)', 'the blink only'],
   ['idle: timer callbacks per second (median)', 'the blink only'],
   ['idle: the page\'s main thread, processor time per second (mean)', 'within 5 ms of the caret page'],
   ['idle: the same for a page with a blinking caret in a text field', ''],
   ['idle: the browser\'s processor time per second (mean)', 'within 5 ms of the caret page'],
   ['idle: the same for the page with a blinking caret', ''],
+  ['idle: the browser\'s, at a prompt after the keys (mean)', 'within 5 ms of the caret page'],
   ['idle: the same with the page closed', ''],
   ...sessionKeys.map((key) => [`slowest frame of the key ${key} (max over the loads)`, '<= 16 ms']),
 ];
 
+// Where the idle time goes: the threads, by name, that take the most of it
+// with the page open and with the caret page, per second, over all loads.
+const threadsShown = 6;
+function busiestThreads({ loads, carets }) {
+  const perLoad = (all) => {
+    const sums = new Map();
+    for (const { byName } of all) for (const [name, ns] of byName) sums.set(name, (sums.get(name) ?? 0) + ns);
+    return new Map([...sums].map(([name, ns]) => [name, perSecond(ns / 1e6) / all.length]));
+  };
+  const page = perLoad(loads.map((load) => load.idle)), caret = perLoad(carets);
+  const names = [...new Set([...page.keys(), ...caret.keys()])];
+  names.sort((a, b) => Math.max(page.get(b) ?? 0, caret.get(b) ?? 0) - Math.max(page.get(a) ?? 0, caret.get(a) ?? 0));
+  return names.slice(0, threadsShown)
+    .map((name) => `${name} ${(page.get(name) ?? 0).toFixed(1)} / ${(caret.get(name) ?? 0).toFixed(1)}`).join('; ');
+}
+
 const columns = [];
 for (const name of chosenEngines()) {
   const measured = await measureEngine(name);
-  columns.push({ name, version: measured.version, rows: rowsOf(measured) });
+  columns.push({ name, version: measured.version, rows: rowsOf(measured), threads: busiestThreads(measured) });
 }
 
 const labelWidth = Math.max(...labels.map(([label]) => label.length));
@@ -297,6 +346,8 @@ const line = (label, cells, goal) =>
 console.log(`${runs} page loads per engine, after a first one`);
 console.log(line('', columns.map((column) => column.version), 'goal'));
 labels.forEach(([label, goal], row) => console.log(line(label, columns.map((column) => column.rows[row]), goal)));
+console.log('\nidle: the busiest threads, ms a second, with the page / with the caret page');
+for (const column of columns) console.log(`  ${column.name}: ${column.threads}`);
 
 if (chosenEngines().includes('chromium')) {
   const { scores, shortfalls } = await audit();
