@@ -697,7 +697,8 @@ export async function readCells(page) {
   // crosses WebDriver BiDi far faster than thousands of values.
   return JSON.parse(await page.evaluate((fontJson, columns, rows, cellWidth, cellHeight) => {
     const font = JSON.parse(fontJson);
-    const canvas = document.getElementById('screen');
+    // The program's own picture, which the screen shows scaled.
+    const canvas = document.getElementById('frame');
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const texts = [...document.querySelectorAll('#mirror > div')].map((line) => line.textContent);
     const rgbAt = (x, y) => {
@@ -741,7 +742,7 @@ export async function readCells(page) {
     // The cursor drawn over the canvas, by an element of its own, where it is
     // lit at this moment of its blink.
     const over = document.getElementById('cursor');
-    if (over && !over.hidden && getComputedStyle(over).visibility === 'visible') {
+    if (over && !over.hidden && getComputedStyle(over).opacity !== '0') {
       const [r, g, b] = getComputedStyle(over).backgroundColor.match(/[0-9]+/g).map(Number);
       cursor = { column: Number(over.getAttribute('data-column')), row: Number(over.getAttribute('data-row')),
                  rgb: (r << 16) | (g << 8) | b };

@@ -99,9 +99,10 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       assertColours(cells, 3, 5, 'Press A key', vga.lightGray, vga.black, 'key line');
       // The cursor shows on and off on one cell, in that cell's foreground.
       const seen = [];
-      for (let i = 0; i < 8; i++) {
+      // Over two and a half of its 600 ms turns.
+      for (let i = 0; i < 15; i++) {
         seen.push((await readCells(page)).cursor);
-        await new Promise((resolve) => setTimeout(resolve, 60));
+        await new Promise((resolve) => setTimeout(resolve, 100));
       }
       const shown = seen.filter(Boolean);
       assert.ok(shown.length > 0 && shown.length < seen.length, 'the cursor blinks');
@@ -118,7 +119,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
           () => [window.__timerCalls, window.__draws, window.__animationFrames, performance.now()]);
         const before = await counts();
         const seen = [];
-        for (let i = 0; i < 10; i++) {
+        for (let i = 0; i < 15; i++) {
           seen.push(Boolean((await readCells(page)).cursor));
           await sleep(100);
         }
@@ -126,9 +127,9 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         assert.ok(seen.includes(true) && seen.includes(false), `the cursor blinks: ${seen}`);
         const [timers, draws, frames, elapsedMs] = after.map((count, i) => count - before[i]);
         assert.deepEqual({ draws, frames }, { draws: 0, frames: 0 }, 'canvas drawing and animation frames at rest');
-        // A VGA's blink: a change every 8 frames of 70 Hz, 8.75 a second.
+        // A caret's blink: a change every 600 ms.
         // WebKit's recorders start after the page's blink did, and see none.
-        assert.ok(timers <= Math.ceil((elapsedMs / 1000) * 70 / 8) + 1, `${timers} timer callbacks in ${elapsedMs} ms`);
+        assert.ok(timers <= Math.ceil(elapsedMs / 600) + 1, `${timers} timer callbacks in ${elapsedMs} ms`);
       }));
 
     check('second form after e: the title light blue, the headings yellow, no beep', () => withPage(async (page) => {
@@ -374,7 +375,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       const picture = new Image();
       picture.src = carried.picture;
       await picture.decode();
-      const canvas = document.getElementById('screen');
+      const canvas = document.getElementById('frame');
       const drawn = document.createElement('canvas');
       drawn.width = canvas.width;
       drawn.height = canvas.height;
@@ -643,6 +644,57 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
     };
   });
 
+  // Whether the screen shows the program's picture as it is: its canvas has
+  // as many pixels as it covers in device pixels, so the browser shows them
+  // unscaled, and each is one of the picture's pixels nearest its centre,
+  // never a blend (engines differ on which is nearest by half a pixel).
+  // Where the screen is smaller than the picture, Firefox blends the pixels
+  // each screen pixel covers, smoothing or not; there a pixel may be any mix
+  // of those it covers, and nothing else.
+  const screenAgainstPicture = (page) => page.evaluate(() => {
+    const screen = document.getElementById('screen'), frame = document.getElementById('frame');
+    const box = screen.getBoundingClientRect();
+    const pixelsOf = (of) => of.getContext('2d').getImageData(0, 0, of.width, of.height).data;
+    const shown = pixelsOf(screen), picture = pixelsOf(frame);
+    const across = frame.width / screen.width, down = frame.height / screen.height;
+    const near = 0.5, shrunk = across > 1 || down > 1;
+    // The picture's pixels a screen pixel at (x, y) may take.
+    const candidates = (centre, reach, limit) => {
+      const all = [];
+      for (let at = Math.floor(centre - reach); at <= Math.floor(centre + reach); at++) {
+        if (at >= 0 && at < limit) all.push(at);
+      }
+      return all;
+    };
+    const channelsAt = (pixels, width, x, y) => {
+      const at = (y * width + x) * 4;
+      return [pixels[at], pixels[at + 1], pixels[at + 2]];
+    };
+    let differing = 0;
+    for (let y = 0; y < screen.height; y++) {
+      const rows = candidates((y + 0.5) * down, shrunk ? down : near, frame.height);
+      for (let x = 0; x < screen.width; x++) {
+        const own = channelsAt(shown, screen.width, x, y);
+        const columns = candidates((x + 0.5) * across, shrunk ? across : near, frame.width);
+        const around = rows.flatMap((row) => columns.map((column) => channelsAt(picture, frame.width, column, row)));
+        const fits = shrunk
+          ? own.every((value, i) => value >= Math.min(...around.map((p) => p[i])) && value <= Math.max(...around.map((p) => p[i])))
+          : around.some((p) => p.every((value, i) => value === own[i]));
+        if (!fits) differing++;
+      }
+    }
+    return {
+      pixels: `${screen.width}x${screen.height}`,
+      covered: `${Math.round(box.width * devicePixelRatio)}x${Math.round(box.height * devicePixelRatio)}`,
+      differing,
+    };
+  });
+
+  function assertShowsPicture(shown, what) {
+    assert.equal(shown.pixels, shown.covered, `${what}: the screen's pixels against what it covers`);
+    assert.equal(shown.differing, 0, `${what}: pixels that are not the picture's`);
+  }
+
   // The screen whole in the window, the keys below it in view too, nothing to
   // scroll across to, and the screen as wide as the room or as high (nine
   // tenths at least, unless a whole multiple of the font's pixels is
@@ -753,6 +805,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
               const fit = await layout(page);
               if (phone) assert.equal(fit.width, across, `${across}x${down}: laid out as wide as the phone`);
               assertFits(fit, `${across}x${down} at ${deviceScaleFactor}`);
+              assertShowsPicture(await screenAgainstPicture(page), `${across}x${down} at ${deviceScaleFactor}`);
             }
           }
         }, pageUrl, { viewport: { width: first[0], height: first[1], deviceScaleFactor, phone } });
@@ -771,6 +824,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
           const fit = await layout(page);
           // At 100% the desktop's whole multiple, below the room, is kept.
           assertFits(fit, `${zoom * 100}%`, { fills: zoom > 1 });
+          assertShowsPicture(await screenAgainstPicture(page), `${zoom * 100}%`);
           sizes.push(fit.devicePixels);
         }
         assert.ok(sizes[1] > sizes[0], `the screen in device pixels at 100% and 200%: ${sizes.join(', ')}`);

@@ -8,8 +8,11 @@ var page = (function () {
   var columns = 80, rows = 25, cellWidth = 8, cellHeight = 16;
   var frameWidth = columns * cellWidth, frameHeight = rows * cellHeight;
   // A VGA draws its underline cursor on scan lines 13 and 14 of a 16-line
-  // cell and turns it on and off every 8 frames of its 70 Hz picture.
-  var cursorTop = 13, cursorLines = 2, cursorBlinkMs = Math.round(8000 / 70);
+  // cell. It turns it on and off 8.75 times a second; the page does so at
+  // a text caret's pace on a GTK desktop (600 ms each way), since each
+  // change costs the browser a frame, and a VGA's pace costs four times
+  // what a text field's blinking caret does.
+  var cursorTop = 13, cursorLines = 2, cursorBlinkMs = 600;
   var toneVolume = 0.1;
   var audioWakeAfterMs = 150;  // the pause after a burst of keys
   var pageMargin = 16, keysMargin = 8;  // CSS pixels
@@ -84,8 +87,17 @@ var page = (function () {
     return {};
   };
 
+  // The program paints its 640x400 picture into a canvas of that size that
+  // is never shown; the screen is a canvas as large as it shows, in device
+  // pixels, which that picture is copied into, scaled, where it changed. So
+  // the browser shows the screen's pixels as they are: a screen scaled as it
+  // is shown costs browsers that draw without a graphics card the whole
+  // scaled picture again each time anything over it, the cursor's blink
+  // above all, changes.
+  var frameCanvas = document.getElementById('frame');
+  var frameContext = frameCanvas.getContext('2d', { alpha: false });
   var canvas = document.getElementById('screen');
-  var context = canvas.getContext('2d', { alpha: false });
+  var context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
   var mirror = document.getElementById('mirror');
   var spoken = document.getElementById('spoken');
   var endedLine = document.getElementById('ended');
@@ -125,7 +137,7 @@ var page = (function () {
   }
 
   // The cursor is a small element of its own over the canvas, and the blink
-  // turns its visibility on and off: each blink repaints that one cell's
+  // turns its opacity on and off: each blink repaints that one cell's
   // two scan lines, where drawing it into the canvas repainted the whole
   // scaled canvas (which cost WebKit drawing without a graphics card a
   // third of a core). An animation run by the compositor would cost less
@@ -151,7 +163,7 @@ var page = (function () {
 
   function blink() {
     cursorLit = !cursorLit;
-    cursorElement.style.visibility = cursorLit ? 'visible' : 'hidden';
+    cursorElement.style.opacity = cursorLit ? '1' : '0';
   }
 
   function restartBlink() {
@@ -159,7 +171,7 @@ var page = (function () {
     cursor.shown = true;
     placeCursor();
     cursorLit = true;
-    cursorElement.style.visibility = 'visible';
+    cursorElement.style.opacity = '1';
     cursorElement.hidden = false;
     if (!reducedMotion.matches) blinkTimer = setInterval(blink, cursorBlinkMs);
   }
@@ -185,7 +197,8 @@ var page = (function () {
     picture.src = screen.picture;
     picture.decode().then(function () {
       if (frame || !loading) return;
-      context.drawImage(picture, 0, 0);
+      frameContext.drawImage(picture, 0, 0);
+      showFrame(0, 0, frameWidth, frameHeight);
       screen.lines.forEach(function (text, index) { page.setLine(index + 1, text); });
       page.setCursor(screen.cursor[0], screen.cursor[1], screen.cursor[2]);
       restartBlink();
@@ -212,6 +225,26 @@ var page = (function () {
     var scale = whole >= 1 && (ratio === 1 || whole >= room * wholeMultipleShare) ? whole : room;
     canvas.style.width = (frameWidth * scale / ratio) + 'px';
     canvas.style.height = (frameHeight * scale / ratio) + 'px';
+    var width = Math.max(1, Math.round(frameWidth * scale)), height = Math.max(1, Math.round(frameHeight * scale));
+    if (canvas.width === width && canvas.height === height) return;
+    // A canvas given a size starts afresh, blank and with smoothing on.
+    canvas.width = width;
+    canvas.height = height;
+    context.imageSmoothingEnabled = false;
+    showFrame(0, 0, frameWidth, frameHeight);
+  }
+
+  // Copies the picture's rectangle to the screen, scaled. The screen's
+  // rectangle is widened to whole pixels, and the picture's is the same
+  // rectangle scaled back, so each screen pixel takes the picture's pixel
+  // it would take in a copy of the whole.
+  function showFrame(x, y, width, height) {
+    var across = canvas.width / frameWidth, down = canvas.height / frameHeight;
+    var left = Math.floor(x * across), top = Math.floor(y * down);
+    var right = Math.min(canvas.width, Math.ceil((x + width) * across));
+    var bottom = Math.min(canvas.height, Math.ceil((y + height) * down));
+    context.drawImage(frameCanvas, left / across, top / down, (right - left) / across, (bottom - top) / down,
+                      left, top, right - left, bottom - top);
   }
 
   // Fits again whenever the pixel ratio changes (zoom, a move to another
@@ -407,8 +440,9 @@ var page = (function () {
     loading = false;
     earlyKeys = [];
     stopBlink();
-    context.fillStyle = '#000000';
-    context.fillRect(0, 0, frameWidth, frameHeight);
+    frameContext.fillStyle = '#000000';
+    frameContext.fillRect(0, 0, frameWidth, frameHeight);
+    showFrame(0, 0, frameWidth, frameHeight);
     lines.forEach(function (line) { line.textContent = ''; });
     changedRows = [];
     spoken.replaceChildren();
@@ -531,8 +565,8 @@ var page = (function () {
 
   return {
     paint: function (address, x, y, width, height) {
-      var image = imageOfFrame(address);
-      context.putImageData(image, 0, 0, x, y, width, height);
+      frameContext.putImageData(imageOfFrame(address), 0, 0, x, y, width, height);
+      showFrame(x, y, width, height);
     },
     setLine: function (row, text) {
       var line = lines[row - 1];
