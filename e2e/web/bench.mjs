@@ -17,6 +17,8 @@ const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 10;
 // Three seconds hold whole blinks of every engine's caret and the page's
 // cursor (500 and 600 ms), so none is counted short by where it falls.
 const idleMs = 3000, settleMs = 1000;
+// The page puts its speaker to sleep this long after its last sound.
+const speakerRestMs = 5000;
 const digits = '1234567890';
 
 // Runs in the page before its script where the engine can (after the load
@@ -173,9 +175,9 @@ async function measureLoad(engine) {
     }
     await page.waitFor((count) => window.__figures.keys.length >= count, 5000, 2 + digits.length);
     const keys = await page.evaluate(() => window.__figures.keys);
-    // Idle again at the prompt, once the keys (and the speaker they woke)
-    // are done with.
-    await sleep(settleMs);
+    // Idle again at the prompt, once the keys are done with and the speaker
+    // they woke has gone back to sleep.
+    await sleep(speakerRestMs + settleMs);
     const afterKeys = await idleProcessorMs(engine);
     return { newTab, firstFrame, idle, afterKeys, firstKey: keys[0], newScreen: keys[1], echoes: keys.slice(2) };
   } finally {
@@ -312,7 +314,7 @@ const labels = [
   ['idle: the same for a page with a blinking caret in a text field', ''],
   ['idle: the browser\'s processor time per second (mean)', 'within 5 ms of the caret page'],
   ['idle: the same for the page with a blinking caret', ''],
-  ['idle: the browser\'s, at a prompt after the keys (mean)', 'within 5 ms of the caret page'],
+  ['idle: the browser\'s, at a prompt after the keys, the speaker asleep (mean)', 'within 5 ms of the caret page'],
   ['idle: the same with the page closed', ''],
   ...sessionKeys.map((key) => [`slowest frame of the key ${key} (max over the loads)`, '<= 16 ms']),
 ];

@@ -102,6 +102,8 @@ export function recorders() {
   });
   window.__tones = [];
   window.__audioContexts = 0;
+  // The page's calls that put its audio context to sleep and wake it, in order.
+  window.__audioCalls = [];
   window.__animationFrames = 0;
   window.__keys = [];
   const Original = window.AudioContext;
@@ -111,6 +113,13 @@ export function recorders() {
       window.__audioContexts++;
     }
   };
+  for (const name of ['suspend', 'resume']) {
+    const call = Original.prototype[name];
+    Original.prototype[name] = function (...args) {
+      window.__audioCalls.push(name);
+      return call.apply(this, args);
+    };
+  }
   const createOscillator = Original.prototype.createOscillator;
   Original.prototype.createOscillator = function () {
     const oscillator = createOscillator.call(this);

@@ -167,6 +167,22 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       assert.deepEqual(await screenText(page), menu.rows);
     }));
 
+    check('a speaker quiet for five seconds sleeps, and the next beep wakes it and sounds in full', () => withPage(
+      async (page) => {
+        await press(page, 'x');
+        assertBeep((await waitForTones(page, 1))[0]);
+        const calls = () => page.evaluate(() => window.__audioCalls.filter((call) => call === 'suspend').length);
+        await sleep(3000);
+        assert.equal(await calls(), 0, 'awake three seconds after the beep');
+        await page.waitFor(() => window.__audioCalls.includes('suspend'), 5000);
+        await press(page, 'x');
+        const played = await waitForTones(page, 2);
+        assertBeep(played[1]);
+        const sequence = await page.evaluate(() => window.__audioCalls);
+        assert.equal(sequence[sequence.length - 1], 'resume', `woken for the beep: ${sequence}`);
+        assert.equal(await page.evaluate(() => window.__audioContexts), 1, 'the same audio context');
+      }));
+
     check('keys the page takes are kept from the browser; its shortcuts are not', () => withPage(async (page) => {
       for (const code of ['Space', 'Slash', 'Backspace', 'ArrowDown']) await page.press(code);
       await page.pressWith('ControlLeft', 'KeyF');

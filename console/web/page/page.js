@@ -15,6 +15,10 @@ var page = (function () {
   var cursorTop = 13, cursorLines = 2, cursorBlinkMs = 600;
   var toneVolume = 0.1;
   var audioWakeAfterMs = 150;  // the pause after a burst of keys
+  // A speaker quiet this long is put to sleep: a running audio context costs
+  // the browser 10 to 20 ms of processor time a second with nothing to play.
+  // The next key or beep wakes it, in the pause after it, as the first did.
+  var audioRestAfterMs = 5000;
   var pageMargin = 16, keysMargin = 8;  // CSS pixels
   // Below this share of the room a whole multiple of the font's pixels
   // leaves unused, the screen fills the room instead.
@@ -119,7 +123,9 @@ var page = (function () {
   // Loading until the program runs; keys pressed meanwhile wait for it.
   var loading = true, running = false, ended = false;
   var earlyKeys = [], earlyKeysCapacity = 16384;  // as many as the program's own buffer holds
-  var audio = null, tone = null, audioWaking = 0;
+  // Whether the page has asked the audio context to run (it may still be
+  // starting) and not to sleep since.
+  var audio = null, audioAwake = false, tone = null, audioWaking = 0, audioResting = 0;
   // A tone asked for before the audio woke ({ hz, since, lengthMs }, the
   // length once it was stopped), and how late the last one started, by
   // which its end is put off.
@@ -266,27 +272,43 @@ var page = (function () {
   // (browsers count that as part of the key or the tap). A tone the program
   // started meanwhile sounds from then on, and as long as it was meant to.
   function wakeAudioInThePause() {
-    if (audio && audio.state === 'running') return;
+    if (audio && audioAwake && audio.state === 'running') return;
     clearTimeout(audioWaking);
     audioWaking = setTimeout(wakeAudio, audioWakeAfterMs);
   }
 
   function wakeAudio() {
+    audioWaking = 0;
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!audio && Context) {
       try { audio = new Context(); } catch (e) { return; }
     }
     if (!audio) return;
-    if (audio.state === 'suspended') audio.resume();
+    if (audio.state === 'suspended') audio.resume().catch(function () {});
+    audioAwake = true;
     if (waitingTone) {
       startTone(waitingTone.hz);
       if (waitingTone.lengthMs === null) toneLateMs = performance.now() - waitingTone.since;
       else lateToneEnd = setTimeout(stopTone, waitingTone.lengthMs);
       waitingTone = null;
+    } else {
+      restAudioLater();
     }
   }
 
+  function restAudioLater() {
+    clearTimeout(audioResting);
+    audioResting = setTimeout(restAudio, audioRestAfterMs);
+  }
+
+  function restAudio() {
+    if (!audio || tone || waitingTone || audioWaking) return;
+    audioAwake = false;
+    audio.suspend().catch(function () {});
+  }
+
   function startTone(hz) {
+    clearTimeout(audioResting);
     var oscillator = audio.createOscillator();
     var gain = audio.createGain();
     oscillator.type = 'square';
@@ -304,6 +326,7 @@ var page = (function () {
     tone.stop();
     tone.disconnect();
     tone = null;
+    restAudioLater();
   }
 
   // What changed on the screen is read out once the program has shown it:
@@ -590,7 +613,13 @@ var page = (function () {
       waitingTone = null;
       beeped = true;
       toneLateMs = 0;
-      if (audio) startTone(hz); else waitingTone = { hz: hz, since: performance.now(), lengthMs: null };
+      if (audio && audioAwake) {
+        startTone(hz);
+      } else {
+        waitingTone = { hz: hz, since: performance.now(), lengthMs: null };
+        // Asleep, the speaker wakes for this beep, unless a key already woke it.
+        if (audio && !audioWaking) wakeAudioInThePause();
+      }
     },
     nosound: function () {
       if (waitingTone) waitingTone.lengthMs = performance.now() - waitingTone.since;
