@@ -617,7 +617,7 @@ var page = (function () {
         startTone(hz);
       } else {
         waitingTone = { hz: hz, since: performance.now(), lengthMs: null };
-        // Asleep, the speaker wakes for this beep, unless a key already woke it.
+        // Asleep, the speaker wakes for this beep, unless a wake is already due.
         if (audio && !audioWaking) wakeAudioInThePause();
       }
     },
