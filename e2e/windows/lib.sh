@@ -213,13 +213,25 @@ expect_beeps() {
   expect_eq "beeps of 1000 Hz for 200 ms" "$(right_beeps)" "$1"
 }
 
+# What the program did last, for a failure: its last waits, reads of the
+# console's input and beeps, what its screen shows, and which window has
+# the keyboard.
+show_last_calls() {
+  echo "    the program's last calls:"
+  grep -E 'Beep|WaitForMultipleObjects|ReadConsoleInput|GetNumberOfConsoleInputEvents' "$RUN/relay" | tail -n 16 | sed 's/^/      /'
+  echo "    its screen:"
+  screen_text | sed 's/^/      |/'
+  [ "$HOST" == wineconsole ] && echo "    the keyboard's window: $(xdotool getwindowfocus 2>/dev/null), the console's: $CONSOLE_WINDOW"
+  return 0
+}
+
 # Waits for the program to end; checks its exit status and that the console
 # has its modes, colours, cursor, sizes and title back; with "resized", the
 # test changed the sizes itself, and they are left out.
 expect_end() {
   local status=$1 left_out='^$'
   [ "${2:-}" == resized ] && left_out='^(buffer|window) '
-  wait_until "$WAIT_SECONDS" test -s "$RUN/status" || { fail "the program did not end"; return; }
+  wait_until "$WAIT_SECONDS" test -s "$RUN/status" || { fail "the program did not end"; show_last_calls; return; }
   expect_eq "exit status" "$(cat "$RUN/status")" "$status"
   expect_eq "console state after the program" "$(grep -Ev "$left_out" "$RUN/after")" \
     "$(grep -Ev "$left_out" "$RUN/before")"

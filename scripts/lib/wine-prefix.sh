@@ -44,9 +44,10 @@ start_wine_prefix() {
   wineserver -p
   wine wineboot --init >/dev/null 2>&1
   # Trace the program's calls to Beep, so the end-to-end tests read the
-  # tone it asks for (wine itself does not sound it), and its waits, so they
-  # know when it waits for keys.
+  # tone it asks for (wine itself does not sound it), its waits, so they
+  # know when it waits for keys, and its reads of the console's input, for
+  # what a failed test shows.
   wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
-    /d 'kernel32.Beep;kernelbase.Beep;kernel32.WaitForMultipleObjects;kernelbase.WaitForMultipleObjects' /f \
+    /d 'kernel32.Beep;kernelbase.Beep;kernel32.WaitForMultipleObjects;kernelbase.WaitForMultipleObjects;kernel32.ReadConsoleInputW;kernelbase.ReadConsoleInputW;kernel32.GetNumberOfConsoleInputEvents;kernelbase.GetNumberOfConsoleInputEvents' /f \
     >/dev/null 2>&1
 }
