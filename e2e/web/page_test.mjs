@@ -45,6 +45,22 @@ function assertCanvasShowsTheText(cells) {
   assert.deepEqual(wrong, [], 'cells whose pixels are not their glyph');
 }
 
+// What is left of the screen once the page gave up: its text and the
+// screen's pixels that are not black.
+const screenLeft = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  return {
+    mirror: document.getElementById('mirror').textContent,
+    litPixels: pixels.filter((value, i) => i % 4 !== 3 && value !== 0).length,
+  };
+});
+
+function assertNoScreenLeft(left) {
+  assert.equal(left.mirror, '', 'no screen text');
+  assert.equal(left.litPixels, 0, 'a black screen');
+}
+
 function assertBeep(tone) {
   assert.equal(tone.type, 'square');
   assert.equal(tone.hz, 1000);
@@ -570,16 +586,7 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
         });
         assert.ok(grown, 'the heap-growth import was found');
         await page.waitFor(() => !document.getElementById('cannot-run').hidden, 5000);
-        const shown = await page.evaluate(() => {
-          const canvas = document.getElementById('screen');
-          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-          return {
-            mirror: document.getElementById('mirror').textContent,
-            litPixels: pixels.filter((value, i) => i % 4 !== 3 && value !== 0).length,
-          };
-        });
-        assert.equal(shown.mirror, '', 'no screen text');
-        assert.equal(shown.litPixels, 0, 'a black screen');
+        assertNoScreenLeft(await screenLeft(page));
         // Keys and taps afterwards reach no program and start none.
         await press(page, 'a');
         await page.click('#screen');
@@ -621,18 +628,9 @@ for (const engineName of chosenEngines()) describe(engineName, () => {
       const page = await engine.openPage(pageUrl, failToCompile, { menu: false });
       try {
         await page.waitFor(() => !document.getElementById('cannot-run').hidden, 5000);
-        const shown = await page.evaluate(() => {
-          const canvas = document.getElementById('screen');
-          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-          return {
-            mirror: document.getElementById('mirror').textContent,
-            litPixels: pixels.filter((value, i) => i % 4 !== 3 && value !== 0).length,
-            pictureWasShown: performance.getEntriesByName('progresija-first-frame').length,
-          };
-        });
-        assert.equal(shown.pictureWasShown, 1, 'the picture was shown first');
-        assert.equal(shown.mirror, '', 'no screen text');
-        assert.equal(shown.litPixels, 0, 'a black screen');
+        const pictureWasShown = await page.evaluate(() => performance.getEntriesByName('progresija-first-frame').length);
+        assert.equal(pictureWasShown, 1, 'the picture was shown first');
+        assertNoScreenLeft(await screenLeft(page));
         assert.deepEqual(await page.errors(), [], 'errors in the page');
       } finally {
         await page.close();
